@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every program with warnings as errors and
+# runs every test. PostgreSQL runs in a throw-away cluster for the suites that
+# need it. Usage: scripts/test.sh [preset]   (dev by default, or asan)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-dev}"
+
+bash scripts/deps.sh
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+
+source scripts/postgres-cluster.sh
+postgres_cluster_start
+trap postgres_cluster_stop EXIT
+
+export TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
+ctest --preset "$preset"
