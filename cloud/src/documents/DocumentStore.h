@@ -5,20 +5,33 @@
 // Every call is synchronous and thread-safe; backends keep their own
 // connections per calling thread.
 //
-// Names: collection and field names match [A-Za-z_][A-Za-z0-9_]{0,63}; any
-// other name is rejected with DocumentError code "invalid-argument". Document
-// ids are 1 to 128 printable ASCII characters without '/'.
+// Names: collection names, and the field names of filters and orderings, match
+// [A-Za-z_][A-Za-z0-9_]{0,63}; document ids are 1 to 128 printable ASCII
+// characters without '/'. Anything else is DocumentError "invalid-argument".
+// Keys inside stored documents are free.
 //
 // Values: strings, 64-bit integers, doubles, bools, null, objects and arrays
-// round-trip exactly; the key order of a stored object is kept. Filters
-// compare with type: 1, 1.0 and "1" are three different values. A filter
-// value must be a scalar (string, number, bool or null).
+// round-trip exactly; the key order of a stored object is kept. Rejected with
+// "invalid-argument": integers beyond the signed 64-bit range, NaN and
+// infinities, strings that are not UTF-8 or contain U+0000 (the PostgreSQL
+// backend cannot store them, and both backends accept the same documents).
 //
-// Ordering: documents without the order field sort before every document that
-// has it in ascending order (after them in descending order); ties, and the
-// documents missing the field, are ordered by id in the same direction, so a
-// start-after cursor never skips or repeats a document. A cursor id that does
-// not exist in the collection is DocumentError "not-found".
+// Filters compare with type: 1, 1.0 and "1" are three different values, and
+// a filter on null matches an explicit null only, not a missing field. A
+// filter value must be a scalar (string, number, bool or null).
+//
+// Ordering compares (kind, value, id). Kinds, lowest first: missing or null;
+// bools (false before true); numbers (integers and doubles together, by
+// value); strings (by UTF-8 bytes); arrays and objects (an order of the
+// backend's own among themselves). So in ascending order the documents
+// without the field come first, in descending order last. Ties are broken by
+// the document id in the same direction, so paging with a cursor never skips
+// or repeats a document. Without orderBy, documents come by id ascending.
+//
+// Cursor: startAfterDocument (when set) gives the cursor's id and fields
+// directly, so a cursor document deleted since the previous page still pages
+// on correctly. Otherwise startAfterId names a stored document of the
+// collection; an id that does not exist is DocumentError "not-found".
 
 #include <cstddef>
 #include <filesystem>
@@ -27,6 +40,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavelo::documents {
@@ -52,6 +66,7 @@ struct Query {
     std::optional<OrderBy> orderBy;
     std::optional<std::size_t> limit;
     std::optional<std::string> startAfterId;
+    std::optional<Document> startAfterDocument; // wins over startAfterId
 };
 
 class DocumentError : public std::runtime_error {
@@ -68,6 +83,7 @@ public:
     virtual ~DocumentStore() = default;
 
     virtual std::optional<Document> get(const std::string& collection, const std::string& id) = 0;
+    virtual bool exists(const std::string& collection, const std::string& id) = 0;
     // Stores the whole document, replacing any document with the same id.
     virtual void set(const std::string& collection, const Document& doc) = 0;
     // Merges the top-level fields into the stored document; false if it is absent.
