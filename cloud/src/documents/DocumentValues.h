@@ -1,0 +1,33 @@
+#pragma once
+
+// What both backends share about names and values: the checks every call
+// makes before touching a database, the stored text form of a document, and
+// the ids the store chooses.
+
+#include "DocumentStore.h"
+
+#include <string>
+
+namespace tavelo::documents {
+
+void checkCollectionName(const std::string& name);
+void checkFieldName(const std::string& name);
+void checkDocumentId(const std::string& id);
+// A document's fields: a JSON object whose values are all storable.
+void checkFields(const nlohmann::ordered_json& fields);
+void checkQuery(const Query& q);
+
+// The exact text a document is stored as; reading it back gives the same
+// value, types and key order.
+std::string encodeFields(const nlohmann::ordered_json& fields);
+nlohmann::ordered_json decodeFields(const std::string& text);
+
+// The stored fields with the top-level fields of patch set over them;
+// existing keys keep their place, new keys go at the end.
+nlohmann::ordered_json mergeTopLevel(nlohmann::ordered_json stored,
+                                     const nlohmann::ordered_json& patch);
+
+// 20 random alphanumerics.
+std::string newDocumentId();
+
+} // namespace tavelo::documents

@@ -1,0 +1,107 @@
+#include "PostgresConnection.h"
+
+#include "DocumentStore.h"
+
+#include <libpq-fe.h>
+
+namespace tavelo::documents {
+namespace {
+
+constexpr std::size_t maxPreparedStatements = 64;
+
+std::string errorCode(const std::string& sqlState) {
+    if (sqlState.rfind("08", 0) == 0 || sqlState.rfind("57", 0) == 0 ||
+        sqlState.rfind("53", 0) == 0 || sqlState == "40001" || sqlState == "40P01")
+        return "unavailable";
+    if (sqlState.rfind("22", 0) == 0)
+        return "invalid-argument";
+    return "internal";
+}
+
+} // namespace
+
+PostgresConnection::PostgresConnection(const std::string& url)
+    : conn_(PQconnectdb(url.c_str())) {
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        const std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+        PQfinish(conn_);
+        throw DocumentError("unavailable", "cannot connect to PostgreSQL: " + message);
+    }
+}
+
+PostgresConnection::~PostgresConnection() {
+    PQfinish(conn_);
+}
+
+bool PostgresConnection::healthy() const {
+    return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+}
+
+void PostgresConnection::rollback() noexcept {
+    PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
+void PostgresConnection::execute(const std::string& sql) {
+    checked(PQexec(conn_, sql.c_str()));
+}
+
+std::vector<std::vector<std::string>>
+PostgresConnection::fetch(const std::string& sql, const std::vector<SqlParam>& params) {
+    const Result result = run(sql, params);
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(PQntuples(result.get())));
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        for (int column = 0; column < PQnfields(result.get()); ++column)
+            rows[static_cast<std::size_t>(row)].emplace_back(
+                PQgetvalue(result.get(), row, column),
+                static_cast<std::size_t>(PQgetlength(result.get(), row, column)));
+    }
+    return rows;
+}
+
+int PostgresConnection::change(const std::string& sql, const std::vector<SqlParam>& params) {
+    const Result result = run(sql, params);
+    const char* count = PQcmdTuples(result.get());
+    return *count ? std::stoi(count) : 0;
+}
+
+PostgresConnection::Result PostgresConnection::checked(pg_result* result) {
+    const auto status = PQresultStatus(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return Result(result, PQclear);
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn_);
+    PQclear(result);
+    throw DocumentError(state ? errorCode(state) : "unavailable", "PostgreSQL: " + message);
+}
+
+const std::string& PostgresConnection::prepared(const std::string& sql, std::size_t paramCount) {
+    if (auto found = statementNames_.find(sql); found != statementNames_.end())
+        return found->second;
+    if (statementNames_.size() >= maxPreparedStatements) {
+        checked(PQexec(conn_, "DEALLOCATE ALL"));
+        statementNames_.clear();
+    }
+    std::string name = "documents_" + std::to_string(nextStatement_++);
+    checked(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(paramCount), nullptr));
+    return statementNames_.emplace(sql, std::move(name)).first->second;
+}
+
+PostgresConnection::Result PostgresConnection::run(const std::string& sql,
+                                                   const std::vector<SqlParam>& params) {
+    std::vector<std::string> texts;
+    texts.reserve(params.size());
+    for (const auto& param : params) {
+        if (const auto* text = std::get_if<std::string>(&param))
+            texts.push_back(*text);
+        else
+            texts.push_back(std::to_string(std::get<std::int64_t>(param)));
+    }
+    std::vector<const char*> values;
+    for (const auto& text : texts)
+        values.push_back(text.c_str());
+    const std::string& name = prepared(sql, params.size());
+    return checked(PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()),
+                                  values.data(), nullptr, nullptr, 0));
+}
+
+} // namespace tavelo::documents

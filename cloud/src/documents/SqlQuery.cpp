@@ -1,0 +1,113 @@
+#include "SqlQuery.h"
+
+namespace tavelo::documents {
+namespace {
+
+struct IndexSpec {
+    const char* name;
+    std::vector<std::string> filterFields;
+    std::optional<std::string> orderField;
+};
+
+const std::vector<IndexSpec>& indexSpecs() {
+    static const std::vector<IndexSpec> specs = {
+        {"documents_by_uid_create_date", {"uid"}, "create_date"},
+        {"documents_by_publish_create_date", {"publish"}, "create_date"},
+        {"documents_by_user_id", {"userId"}, std::nullopt},
+    };
+    return specs;
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const auto& part : parts)
+        text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+class Builder {
+public:
+    explicit Builder(const SqlDialect& dialect)
+        : dialect_(dialect) {}
+
+    std::size_t add(SqlParam value) {
+        statement_.params.push_back(std::move(value));
+        return statement_.params.size();
+    }
+    std::string ref(SqlParam value) { return dialect_.placeholder(add(std::move(value))); }
+
+    SqlStatement build(const Query& q) {
+        const std::string collection = ref(q.collection);
+        std::vector<std::string> conditions = {"collection = " + collection};
+        for (const auto& filter : q.where) {
+            const std::size_t n = add(dialect_.fieldsParameterText(filter.value));
+            conditions.push_back(dialect_.filterCondition(filter.field, n, filter.value));
+        }
+
+        std::vector<std::string> key;
+        if (q.orderBy)
+            key = dialect_.orderKey(dialect_.fieldsColumn(), q.orderBy->field);
+        key.push_back("id");
+        const bool descending = q.orderBy && q.orderBy->descending;
+
+        if (q.startAfterDocument || q.startAfterId) {
+            std::vector<std::string> cursorKey;
+            if (q.orderBy) {
+                cursorKey = dialect_.orderKey(cursorSource(q, collection), q.orderBy->field);
+            }
+            cursorKey.push_back(
+                ref(q.startAfterDocument ? q.startAfterDocument->id : *q.startAfterId));
+            conditions.push_back("(" + joined(key, ", ") + (descending ? ") < (" : ") > (") +
+                                 joined(cursorKey, ", ") + ")");
+        }
+
+        std::vector<std::string> ordering;
+        for (const auto& part : key)
+            ordering.push_back(part + (descending ? " DESC" : ""));
+
+        statement_.sql = "SELECT id, body FROM documents WHERE " + joined(conditions, " AND ") +
+                         " ORDER BY " + joined(ordering, ", ");
+        if (q.limit)
+            statement_.sql += " LIMIT " + ref(static_cast<std::int64_t>(*q.limit));
+        return std::move(statement_);
+    }
+
+private:
+    // Where the cursor's fields come from: the given document, or the stored one.
+    std::string cursorSource(const Query& q, const std::string& collection) {
+        if (q.startAfterDocument)
+            return dialect_.documentParameter(
+                add(dialect_.fieldsParameterText(q.startAfterDocument->fields)));
+        return "(SELECT " + dialect_.fieldsColumn() +
+               " FROM documents WHERE collection = " + collection +
+               " AND id = " + ref(*q.startAfterId) + ")";
+    }
+
+    const SqlDialect& dialect_;
+    SqlStatement statement_;
+};
+
+} // namespace
+
+SqlStatement buildQuery(const SqlDialect& dialect, const Query& q) {
+    return Builder(dialect).build(q);
+}
+
+std::vector<std::string> buildIndexes(const SqlDialect& dialect) {
+    std::vector<std::string> statements;
+    for (const auto& spec : indexSpecs()) {
+        std::vector<std::string> columns = {"collection"};
+        for (const auto& field : spec.filterFields)
+            columns.push_back("(" + dialect.filterKey(field) + ")");
+        if (spec.orderField) {
+            for (const auto& part : dialect.orderKey(dialect.fieldsColumn(), *spec.orderField))
+                columns.push_back("(" + part + ")");
+        }
+        columns.push_back("id");
+        statements.push_back(std::string("CREATE INDEX IF NOT EXISTS ") + spec.name +
+                             " ON documents (" + joined(columns, ", ") + ")");
+    }
+    return statements;
+}
+
+} // namespace tavelo::documents
