@@ -1,0 +1,64 @@
+#pragma once
+
+// Requests and replies as the handlers see them. Nothing here depends on the
+// networking library, so handlers compile without its heavy headers.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mureva::common {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+    std::string method;                        // upper case, as sent: "GET", "POST", ...
+    std::string target;                        // as sent, with the query
+    std::string path;                          // the target before '?', still percent-encoded
+    std::map<std::string, std::string> query;  // decoded query parameters
+    std::map<std::string, std::string> params; // decoded path parameters of the matched route
+    std::string route;                         // pattern of the matched route, safe to log
+    HeaderList headers;
+    std::string body;
+    std::string remoteAddress; // peer IP address, no port
+
+    // Case-insensitive header look-up; the first one when repeated.
+    std::optional<std::string_view> header(std::string_view name) const;
+    // The path parameter of the route; empty when the route has none by that name.
+    const std::string& param(const std::string& name) const;
+};
+
+struct Response {
+    int status = 200;
+    HeaderList headers;
+    std::string body;
+
+    static Response text(int status, std::string body,
+                         std::string contentType = "text/plain; charset=utf-8");
+    Response& setHeader(std::string name, std::string value);
+    std::optional<std::string_view> header(std::string_view name) const;
+};
+
+// Completes one request, once, from any thread. Copies share the same
+// request; only the first call is sent. When the last copy goes away without
+// a call (a handler forgot or threw), the client gets a 500 instead of
+// waiting forever.
+class Reply {
+public:
+    explicit Reply(std::function<void(Response)> send);
+    void operator()(Response response) const;
+    bool sent() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
+} // namespace mureva::common
