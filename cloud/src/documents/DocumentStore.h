@@ -46,27 +46,29 @@
 namespace tavelo::documents {
 
 struct Document {
-    std::string id;
-    nlohmann::ordered_json fields; // a JSON object
+    std::string id{};
+    nlohmann::ordered_json fields{}; // a JSON object
 };
 
 struct Filter {
-    std::string field;
-    nlohmann::ordered_json value; // equality, compared with type
+    std::string field{};
+    nlohmann::ordered_json value{}; // equality, compared with type
 };
 
 struct OrderBy {
-    std::string field;
+    std::string field{};
     bool descending = false;
 };
 
+// Members have default initializers so that designated initializers may
+// leave any of them out under -Wextra.
 struct Query {
-    std::string collection;
-    std::vector<Filter> where;
-    std::optional<OrderBy> orderBy;
-    std::optional<std::size_t> limit;
-    std::optional<std::string> startAfterId;
-    std::optional<Document> startAfterDocument; // wins over startAfterId
+    std::string collection{};
+    std::vector<Filter> where{};
+    std::optional<OrderBy> orderBy{};
+    std::optional<std::size_t> limit{};
+    std::optional<std::string> startAfterId{};
+    std::optional<Document> startAfterDocument{}; // wins over startAfterId
 };
 
 class DocumentError : public std::runtime_error {
