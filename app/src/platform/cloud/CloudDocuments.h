@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/cloud/CloudAuth.h"
+
+#include <optional>
+#include <vector>
+
+namespace Tavelo {
+
+struct CloudDocument {
+    QString id;
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+};
+
+struct CloudQuery {
+    QString collection;
+    std::vector<std::pair<QString, nlohmann::ordered_json>> where; // equality filters
+    std::optional<std::pair<QString, bool>> orderBy;               // field, descending
+    std::optional<int> limit;
+    std::optional<CloudDocument> startAfter;
+};
+
+// The document store of the cloud server. Every request carries the signed-in
+// user's ID token (the server enforces who may read and write what); `done`
+// runs on the service thread.
+class CloudDocuments {
+public:
+    template <typename T>
+    using Done = std::function<void(CloudResult<T>)>;
+
+    explicit CloudDocuments(CloudHttp& http, CloudAuth& auth)
+        : _http(http)
+        , _auth(auth) {}
+
+    // An absent document is a value without a document, not an error.
+    void get(const QString& collection, const QString& id, Done<std::optional<CloudDocument>> done);
+    void set(const QString& collection, const CloudDocument& document, Done<CloudDone> done);
+    // Sets the given top-level fields of an existing document.
+    void update(const QString& collection, const QString& id, const nlohmann::ordered_json& fields,
+                Done<CloudDone> done);
+    void remove(const QString& collection, const QString& id, Done<CloudDone> done);
+    // Stores a new document under an id the store chooses, and gives that id.
+    void add(const QString& collection, const nlohmann::ordered_json& fields, Done<QString> done);
+    void query(const CloudQuery& query, Done<std::vector<CloudDocument>> done);
+
+private:
+    void call(QByteArray method, QString path, nlohmann::ordered_json body,
+              Done<nlohmann::ordered_json> done);
+
+    CloudHttp& _http;
+    CloudAuth& _auth;
+};
+
+} // namespace Tavelo

@@ -1,0 +1,74 @@
+#include "platform/cloud/CloudJson.h"
+
+namespace Tavelo {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+CloudError badReply(int status) {
+    return CloudError{
+        0, QStringLiteral("bad-reply"),
+        QStringLiteral("The cloud server sent a reply that is not JSON (HTTP %1)").arg(status),
+        false};
+}
+
+// Error replies carry {"error":{"code":N,"kind":"...","message":"..."}}.
+CloudError serviceError(int status, const ordered_json& body) {
+    CloudError error{0, QStringLiteral("http-%1").arg(status),
+                     QStringLiteral("The cloud server answered HTTP %1").arg(status), false};
+    const ordered_json* detail = &body;
+    if (body.is_object() && body.contains("error") && body["error"].is_object())
+        detail = &body["error"];
+    if (!detail->is_object())
+        return error;
+    if (auto code = detail->find("code"); code != detail->end() && code->is_number_integer())
+        error.code = code->get<int>();
+    if (QString kind = jsonString(*detail, "kind"); !kind.isEmpty())
+        error.kind = kind;
+    else if (QString name = jsonString(body, "error"); !name.isEmpty())
+        error.kind = name;
+    if (QString message = jsonString(*detail, "message"); !message.isEmpty())
+        error.message = message;
+    return error;
+}
+
+} // namespace
+
+QByteArray jsonBody(const ordered_json& value) {
+    return QByteArray::fromStdString(value.dump());
+}
+
+QString jsonString(const ordered_json& object, const char* key) {
+    if (!object.is_object())
+        return {};
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+void sendJson(CloudHttp& http, CloudHttpRequest request, CloudJsonDone done) {
+    http.send(std::move(request), [done = std::move(done)](CloudResult<CloudHttpReply> reply) {
+        if (!reply.ok()) {
+            done(reply.error());
+            return;
+        }
+        const CloudHttpReply& r = reply.value();
+        ordered_json body;
+        if (!r.body.trimmed().isEmpty()) {
+            body = ordered_json::parse(r.body.constBegin(), r.body.constEnd(), nullptr, false);
+            if (body.is_discarded()) {
+                done(badReply(r.status));
+                return;
+            }
+        }
+        if (r.status < 200 || r.status >= 300) {
+            done(serviceError(r.status, body));
+            return;
+        }
+        done(std::move(body));
+    });
+}
+
+} // namespace Tavelo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/cloud/CloudHttp.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Tavelo {
+
+using CloudJsonDone = std::function<void(CloudResult<nlohmann::ordered_json>)>;
+
+// Sends a request and reads the reply as JSON: a 2xx reply gives its body
+// (null for an empty body), any other status the service's error, and a
+// reply that is not JSON a "bad-reply" error.
+void sendJson(CloudHttp& http, CloudHttpRequest request, CloudJsonDone done);
+
+// The request body for a JSON value.
+QByteArray jsonBody(const nlohmann::ordered_json& value);
+
+// A string field of a reply object, or empty.
+QString jsonString(const nlohmann::ordered_json& object, const char* key);
+
+} // namespace Tavelo

@@ -1,0 +1,131 @@
+#include "platform/cloud/CloudRemoteConfig.h"
+
+#include "platform/cloud/CloudRoutes.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Tavelo {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// The reply {"values":{"key":"text",...}}; values that are not texts are
+// kept in their JSON form.
+std::optional<QMap<QString, QString>> valuesFrom(const QByteArray& body) {
+    const ordered_json reply =
+        ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (!reply.is_object() || !reply.contains("values") || !reply["values"].is_object())
+        return std::nullopt;
+    QMap<QString, QString> values;
+    for (const auto& [key, value] : reply["values"].items()) {
+        values.insert(
+            QString::fromStdString(key),
+            QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump()));
+    }
+    return values;
+}
+
+} // namespace
+
+void CloudRemoteConfig::setDefaults(const QMap<QString, QString>& defaults) {
+    std::lock_guard lock(_mutex);
+    _defaults = defaults;
+}
+
+void CloudRemoteConfig::fetch(int cacheLifetimeSeconds, Done<CloudDone> done) {
+    CloudHttpRequest request{"GET", CloudRoutes::CONFIG};
+    {
+        std::lock_guard lock(_mutex);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (_hasFetched && _info.lastFetchStatus == LastFetchStatus::Success &&
+            _info.fetchTime.secsTo(now) < cacheLifetimeSeconds) {
+            done(CloudDone{});
+            return;
+        }
+        if (_info.throttledEndTime.isValid() && now < _info.throttledEndTime) {
+            _info.lastFetchStatus = LastFetchStatus::Failure;
+            _info.lastFetchFailureReason = FetchFailureReason::Throttled;
+            done(CloudError{429, QStringLiteral("throttled"),
+                            QStringLiteral("Remote configuration fetches are throttled"), false});
+            return;
+        }
+        if (_hasFetched && !_etag.isEmpty())
+            request.headers.append({"If-None-Match", _etag});
+        _info.lastFetchStatus = LastFetchStatus::Pending;
+    }
+    _http.send(std::move(request),
+               [this, done = std::move(done)](auto reply) { finishFetch(reply, done); });
+}
+
+void CloudRemoteConfig::finishFetch(const CloudResult<CloudHttpReply>& reply,
+                                    const Done<CloudDone>& done) {
+    std::unique_lock lock(_mutex);
+    auto fail = [&](FetchFailureReason reason, CloudError error) {
+        _info.lastFetchStatus = LastFetchStatus::Failure;
+        _info.lastFetchFailureReason = reason;
+        lock.unlock();
+        done(std::move(error));
+    };
+    if (!reply.ok()) {
+        fail(FetchFailureReason::Error, reply.error());
+        return;
+    }
+    const CloudHttpReply& r = reply.value();
+    if (r.status == 429) {
+        const int retryAfter = r.headers.value("retry-after", "60").toInt();
+        _info.throttledEndTime = QDateTime::currentDateTimeUtc().addSecs(qMax(retryAfter, 1));
+        fail(FetchFailureReason::Throttled,
+             CloudError{429, QStringLiteral("throttled"),
+                        QStringLiteral("Remote configuration fetches are throttled"), false});
+        return;
+    }
+    // 304: the server's values are still those fetched last.
+    if (r.status == 200) {
+        auto values = valuesFrom(r.body);
+        if (!values) {
+            fail(FetchFailureReason::Error,
+                 CloudError{0, QStringLiteral("bad-reply"),
+                            QStringLiteral("The remote configuration reply is malformed"), false});
+            return;
+        }
+        _fetched = std::move(*values);
+        _etag = r.headers.value("etag");
+    } else if (r.status != 304) {
+        fail(FetchFailureReason::Error,
+             CloudError{0, QStringLiteral("http-%1").arg(r.status),
+                        QStringLiteral("The remote configuration fetch got HTTP %1").arg(r.status),
+                        false});
+        return;
+    }
+    _hasFetched = true;
+    _info.lastFetchStatus = LastFetchStatus::Success;
+    _info.fetchTime = QDateTime::currentDateTimeUtc();
+    lock.unlock();
+    done(CloudDone{});
+}
+
+void CloudRemoteConfig::activate(Done<bool> done) {
+    bool changed;
+    {
+        std::lock_guard lock(_mutex);
+        changed = _hasFetched && _fetched != _active;
+        if (_hasFetched)
+            _active = _fetched;
+    }
+    done(changed);
+}
+
+QString CloudRemoteConfig::getValue(const QString& key) const {
+    std::lock_guard lock(_mutex);
+    if (auto it = _active.find(key); it != _active.end())
+        return *it;
+    return _defaults.value(key);
+}
+
+CloudRemoteConfig::FetchInfo CloudRemoteConfig::info() const {
+    std::lock_guard lock(_mutex);
+    return _info;
+}
+
+} // namespace Tavelo
