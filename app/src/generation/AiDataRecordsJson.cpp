@@ -1,0 +1,146 @@
+#include "generation/AiDataRecordsJson.h"
+
+namespace Tavelo::CatalogJson {
+namespace {
+
+using JsonFields::FieldError;
+using JsonFields::read;
+
+// A "_str" key is required: an entry without it cannot be converted.
+template <typename Converter>
+auto convertText(const Json& object, const char* key, Converter convert) {
+    const auto text = JsonFields::readText(object, key);
+    if (!text)
+        throw FieldError(std::string("\"") + key + "\" is missing");
+    auto value = convert(*text);
+    if (!value)
+        throw FieldError(std::string("\"") + key + "\" cannot be converted: \"" + *text + "\"");
+    return std::move(*value);
+}
+
+template <typename E>
+E enumField(const Json& object, const char* key) {
+    return convertText(object, key, [](const std::string& text) { return enumFromText<E>(text); });
+}
+
+template <typename E>
+std::vector<E> enumListField(const Json& object, const char* key) {
+    return convertText(object, key,
+                       [](const std::string& text) { return enumListFromText<E>(text); });
+}
+
+// The members both model records share, from the keys of the same names.
+void readModel(const Json& object, AiDataRecords::AiModel& model) {
+    read(object, "id", model.id);
+    read(object, "display_name", model.display_name);
+    read(object, "filename", model.filename);
+    read(object, "imageUrl", model.imageUrl);
+    model.styles = enumListField<AiDataEnums::Style>(object, "styles_str");
+    model.content_rating = enumField<AiDataEnums::ContentRating>(object, "content_rating_str");
+    read(object, "likes", model.likes);
+    model.release_date = convertText(object, "release_date_str", dateFromText);
+}
+
+// The file name up to its first ".", the whole name when it has none.
+QString nameBeforeFirstDot(const QString& filename) {
+    const auto dot = filename.indexOf(u'.');
+    return dot < 0 ? filename : filename.left(dot);
+}
+
+Json enumListJson(const auto& values) {
+    auto array = Json::array();
+    for (const auto value : values)
+        array.push_back(static_cast<int>(value));
+    return array;
+}
+
+} // namespace
+
+AiDataRecords::AiModelCheckpoint checkpointFromJson(const Json& object) {
+    JsonFields::requireObject(object, "a checkpoint");
+    AiDataRecords::AiModelCheckpoint checkpoint;
+    readModel(object, checkpoint);
+    if (checkpoint.filename.isNull())
+        throw FieldError("\"filename\" is missing");
+    checkpoint.model_name = nameBeforeFirstDot(checkpoint.filename);
+    checkpoint.model_type = AiDataEnums::ModelType::CHECKPOINT;
+    checkpoint.model_capabilities =
+        enumListField<AiDataEnums::ModelCapbility>(object, "model_capabilities_str");
+    read(object, "vae_name", checkpoint.vae_name);
+    read(object, "positive_prompt", checkpoint.positive_prompt);
+    read(object, "negative_prompt", checkpoint.negative_prompt);
+    read(object, "default_clip_skip", checkpoint.default_clip_skip);
+    read(object, "default_sampler", checkpoint.default_sampler_index);
+    read(object, "default_steps", checkpoint.default_steps);
+    read(object, "default_cfg", checkpoint.default_cfg);
+    read(object, "default_eta", checkpoint.default_eta);
+    read(object, "default_ensd", checkpoint.default_ensd);
+    read(object, "runpod_endpoint", checkpoint.runpod_endpoint);
+    return checkpoint;
+}
+
+AiDataRecords::AiModelAdditionalNetwork networkFromJson(const Json& object) {
+    JsonFields::requireObject(object, "an add-on network");
+    AiDataRecords::AiModelAdditionalNetwork network;
+    readModel(object, network);
+    network.model_type = enumField<AiDataEnums::ModelType>(object, "model_type_str");
+    network.content_type = enumField<AiDataEnums::ContentType>(object, "content_type_str");
+    read(object, "trigger_word", network.trigger_word);
+    read(object, "default_weight", network.default_weight);
+    read(object, "max_weight", network.max_weight);
+    read(object, "min_weight", network.min_weight);
+    network.compatible_checkpoint_ids =
+        convertText(object, "compatible_checkpoint_ids_str", idListFromText);
+    return network;
+}
+
+AiDataRecords::Tag tagFromJson(const Json& object) {
+    JsonFields::requireObject(object, "a tag");
+    AiDataRecords::Tag tag;
+    read(object, "tag_id", tag.tag_id);
+    read(object, "type_id", tag.type_id);
+    read(object, "name", tag.name);
+    read(object, "tag_type_name", tag.tag_type_name);
+    read(object, "name_zh", tag.name_zh);
+    read(object, "tag_type_name_zh", tag.tag_type_name_zh);
+    read(object, "alias", tag.alias);
+    return tag;
+}
+
+AiDataRecords::SupriseMe supriseMeFromJson(const Json& object) {
+    JsonFields::requireObject(object, "a surprise-me entry");
+    AiDataRecords::SupriseMe entry;
+    read(object, "prompt", entry.prompt);
+    return entry;
+}
+
+Json toJson(const AiDataRecords::AiModelCheckpoint& checkpoint) {
+    using JsonFields::fromFloat;
+    using JsonFields::fromText;
+    const auto date = checkpoint.release_date.toString(Qt::ISODateWithMs);
+    return Json{
+        {"id", checkpoint.id},
+        {"model_name", fromText(checkpoint.model_name)},
+        {"model_type", static_cast<int>(checkpoint.model_type)},
+        {"display_name", fromText(checkpoint.display_name)},
+        {"filename", fromText(checkpoint.filename)},
+        {"imageUrl", fromText(checkpoint.imageUrl)},
+        {"styles", enumListJson(checkpoint.styles)},
+        {"content_rating", static_cast<int>(checkpoint.content_rating)},
+        {"likes", checkpoint.likes},
+        {"release_date", date.toStdString()},
+        {"model_capabilities", enumListJson(checkpoint.model_capabilities)},
+        {"vae_name", fromText(checkpoint.vae_name)},
+        {"positive_prompt", fromText(checkpoint.positive_prompt)},
+        {"negative_prompt", fromText(checkpoint.negative_prompt)},
+        {"default_clip_skip", checkpoint.default_clip_skip},
+        {"default_sampler_index", fromText(checkpoint.default_sampler_index)},
+        {"default_steps", checkpoint.default_steps},
+        {"default_cfg", fromFloat(checkpoint.default_cfg)},
+        {"default_eta", fromFloat(checkpoint.default_eta)},
+        {"default_ensd", checkpoint.default_ensd},
+        {"runpod_endpoint", fromText(checkpoint.runpod_endpoint)},
+    };
+}
+
+} // namespace Tavelo::CatalogJson
