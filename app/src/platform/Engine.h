@@ -1,0 +1,205 @@
+#pragma once
+
+// moc cannot parse the standard coroutine headers; it needs none of it.
+#ifndef Q_MOC_RUN
+#include "platform/Routine.h"
+#endif
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Tavelo {
+
+// ---- What a routine can wait on (inside a Routine: `co_await NextFrame{};`) ----
+
+// The next frame.
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle routine) const;
+    void await_resume() const noexcept {}
+};
+
+// The end of the current frame, after every routine and per-frame callback of
+// the frame ran (outside a frame: the end of the next one).
+struct EndOfFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle routine) const;
+    void await_resume() const noexcept {}
+};
+
+// The first frame at which at least `seconds` of engine time have passed.
+struct WaitSeconds {
+    double seconds = 0;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle routine) const;
+    void await_resume() const noexcept {}
+};
+
+// Until `condition` holds: tested now and then once per frame.
+struct WaitUntil {
+    std::function<bool()> condition;
+    bool await_ready() const { return condition(); }
+    void await_suspend(Routine::Handle routine) const;
+    void await_resume() const noexcept {}
+};
+
+// The frame tick of the app and the home of its routines. All of it runs on
+// the main thread, except post() which any thread may call.
+//
+// One frame: time advances; posted work runs; per-frame callbacks run; the
+// routines whose wait is over resume (NextFrame, then WaitSeconds, then
+// WaitUntil); the routines waiting for EndOfFrame resume. Objects given to
+// destroyLater() are deleted as soon as the engine code that is running
+// returns (so a routine may unload its own screen and still finish its step).
+class Engine : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode {
+        Window,   // a precise timer at the target frame rate; sleeps while nothing waits on a frame
+        Headless, // a plain 60 Hz timer
+        Manual,   // no timer: tests step frames with runFrames/advance/runUntil
+    };
+
+    explicit Engine(Mode mode, QObject* parent = nullptr);
+    ~Engine() override;
+
+    static Engine& instance();
+    static bool exists();
+
+    Mode mode() const { return m_mode; }
+    void setTargetFrameRate(int framesPerSecond);
+    int targetFrameRate() const { return m_frameRate; }
+    double time() const { return m_time; } // seconds since start, at the start of this frame
+    double deltaTime() const { return m_deltaTime; }
+    qint64 frameCount() const { return m_frameCount; }
+
+    // Starts a routine at once: it runs until its first wait. When `owner` is
+    // destroyed the routine is destroyed with it (never resumed on a dead
+    // object). A null owner: the routine lives until it ends or the engine goes.
+    void startRoutine(QObject* owner, Routine routine);
+    // A lambda returning a Routine: the lambda is kept alive while its
+    // routine runs, so captures such as [this] or values stay valid.
+    template <typename Function>
+    requires std::is_invocable_r_v<Routine, Function&>
+    void startRoutine(QObject* owner, Function function) {
+        startRoutine(owner, keepCallableAlive(std::move(function)));
+    }
+    void stopRoutines(QObject* owner);
+    int routineCount() const; // started and not ended
+
+    // Called once per frame, before routines resume, while `owner` lives.
+    void onFrame(QObject* owner, std::function<void()> callback);
+    void removeOnFrame(QObject* owner);
+
+    // Thread-safe: runs `work` on the main thread at the next frame (in
+    // Window and Headless modes, as soon as the event loop gets to it).
+    static void post(std::function<void()> work);
+
+    // Deletes `object` once the running engine code returns (at once when
+    // none runs).
+    void destroyLater(QObject* object);
+
+    // The manual clock (Manual mode). Each frame is 1 / target frame rate.
+    void runFrames(int count);
+    // Runs the frames that fall within `seconds` from now.
+    void advance(double seconds);
+    // Runs frames until `condition` holds or `limitSeconds` of engine time
+    // passed; returns the condition. Between frames Qt events are processed.
+    // While a routine waits on an operation of another thread or the network
+    // (a task, a web request), the clock stands still and the call waits for
+    // it in real time, up to `limitSeconds` of real time, so tests against
+    // real servers stay deterministic in engine time.
+    bool runUntil(const std::function<bool()>& condition, double limitSeconds = 10);
+
+    // Operations of other threads or the network that the app waits on; the
+    // manual clock stands still while there are any (see runUntil).
+    // Thread-safe.
+    static void beginOperation();
+    static void endOperation();
+    static int pendingOperations();
+
+    // ---- For awaitables ----
+    enum class Wake { NextFrame, EndOfFrame };
+    void waitFrame(Routine::Handle routine, Wake wake);
+    void waitSeconds(Routine::Handle routine, double seconds);
+    void waitUntil(Routine::Handle routine, std::function<bool()> condition);
+    // A callable for an operation that completes elsewhere: calling it (once,
+    // from any thread) resumes `routine` on the main thread at the next frame,
+    // unless the routine was cancelled meanwhile. Counts as a pending
+    // operation until it is called.
+    static std::function<void()> resumer(Routine::Handle routine);
+
+signals:
+    void frameStarted();
+
+private:
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        std::shared_ptr<detail::RoutineState> state;
+    };
+    struct TimedWaiter {
+        Waiter waiter;
+        double wakeAt;
+    };
+    struct ConditionWaiter {
+        Waiter waiter;
+        std::function<bool()> condition;
+    };
+    struct Owned {
+        std::vector<std::shared_ptr<detail::RoutineState>> routines;
+        QMetaObject::Connection destroyed;
+    };
+    struct FrameCallback {
+        QPointer<QObject> owner;
+        bool owned;
+        std::function<void()> callback;
+    };
+
+    static Routine keepCallableAlive(std::function<Routine()> function);
+    void frame();
+    void runPosted();
+    void resume(const Waiter& waiter);
+    void finishIfDone(const std::shared_ptr<detail::RoutineState>& state);
+    void cancel(const std::shared_ptr<detail::RoutineState>& state);
+    Owned& ownedBy(QObject* owner);
+    void ownerDestroyed(QObject* owner);
+    void enter();
+    void leave();
+    void scheduleTick();
+    bool hasFrameWork() const;
+    bool hasPosted();
+    void removeRoutine(const std::shared_ptr<detail::RoutineState>& state);
+
+    Mode m_mode;
+    int m_frameRate = 60;
+    double m_time = 0;
+    double m_deltaTime = 0;
+    qint64 m_frameCount = 0;
+    QElapsedTimer m_clock;
+
+    std::vector<Waiter> m_nextFrame;
+    std::vector<Waiter> m_endOfFrame;
+    std::vector<TimedWaiter> m_timed;
+    std::vector<ConditionWaiter> m_conditions;
+    QHash<QObject*, Owned> m_owned;
+    std::vector<std::shared_ptr<detail::RoutineState>> m_unowned;
+    std::vector<FrameCallback> m_frameCallbacks;
+    std::vector<QPointer<QObject>> m_toDestroy;
+    int m_depth = 0;
+    bool m_inFrame = false;
+
+    std::mutex m_postMutex;
+    std::vector<std::function<void()>> m_posted;
+    bool m_wakePosted = false; // a queued call to run posted work is under way
+    QTimer m_timer;
+};
+
+} // namespace Tavelo
