@@ -32,8 +32,7 @@ std::optional<LoginData> LoginData::fromJsonText(const QString& text) {
     readJson(*record, "loginProvider", provider);
     readJson(*record, "email", email);
     readJson(*record, "password", password);
-    return LoginData(isLogin,
-                     provider == 1 ? LOGIN_PROVIDER::GUEST : LOGIN_PROVIDER::EMAIL,
+    return LoginData(isLogin, provider == 1 ? LOGIN_PROVIDER::GUEST : LOGIN_PROVIDER::EMAIL,
                      QString::fromStdString(email), QString::fromStdString(password));
 }
 

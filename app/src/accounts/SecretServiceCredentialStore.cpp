@@ -13,7 +13,14 @@ const SecretSchema* schema() {
         "app.mureva.Credential",
         SECRET_SCHEMA_NONE,
         {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &credentials;
 }
 
@@ -64,8 +71,8 @@ std::unique_ptr<CredentialStore> CredentialStore::openSecretService() {
         return nullptr;
     // A lookup that the keyring answers (found or not) proves it reachable.
     GError* error = nullptr;
-    gchar* probe = secret_password_lookup_sync(schema(), nullptr, &error, "account",
-                                               "mureva-probe", nullptr);
+    gchar* probe =
+        secret_password_lookup_sync(schema(), nullptr, &error, "account", "mureva-probe", nullptr);
     if (error) {
         g_error_free(error);
         return nullptr;

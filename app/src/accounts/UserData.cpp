@@ -6,8 +6,8 @@ QString loginProviderName(LOGIN_PROVIDER provider) {
     return provider == LOGIN_PROVIDER::GUEST ? QStringLiteral("GUEST") : QStringLiteral("EMAIL");
 }
 
-UserData::UserData(QString uid_, LOGIN_PROVIDER loginProvider_, QString username_,
-                   QString email_, QString profileUrl_)
+UserData::UserData(QString uid_, LOGIN_PROVIDER loginProvider_, QString username_, QString email_,
+                   QString profileUrl_)
     : uid(std::move(uid_))
     , loginProvider(loginProvider_)
     , username(std::move(username_))

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace Tavelo {
+
+// A class-wide multicast event: any number of handlers, each removed by the
+// id its subscription returned. Subscribing and unsubscribing are safe from
+// any thread; raising runs the handlers on the caller's thread, on a copy of
+// the list, so a handler may unsubscribe itself.
+template <typename... Args>
+class AuthEvent {
+public:
+    using Handler = std::function<void(Args...)>;
+
+    int subscribe(Handler handler) {
+        std::lock_guard lock(_mutex);
+        const int id = _nextId++;
+        _handlers.emplace(id, std::move(handler));
+        return id;
+    }
+    void unsubscribe(int id) {
+        std::lock_guard lock(_mutex);
+        _handlers.erase(id);
+    }
+    void clear() {
+        std::lock_guard lock(_mutex);
+        _handlers.clear();
+    }
+    bool hasHandlers() const {
+        std::lock_guard lock(_mutex);
+        return !_handlers.empty();
+    }
+    void raise(Args... args) const {
+        std::map<int, Handler> handlers;
+        {
+            std::lock_guard lock(_mutex);
+            handlers = _handlers;
+        }
+        for (const auto& [id, handler] : handlers)
+            handler(args...);
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::map<int, Handler> _handlers;
+    int _nextId = 1;
+};
+
+} // namespace Tavelo
