@@ -1,5 +1,9 @@
 #pragma once
 
+// moc cannot parse the standard coroutine header and needs nothing of this
+// file, so Q_OBJECT headers may include it freely.
+#ifndef Q_MOC_RUN
+
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -95,3 +99,5 @@ private:
 };
 
 } // namespace Tavelo
+
+#endif // Q_MOC_RUN

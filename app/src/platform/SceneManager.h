@@ -1,9 +1,6 @@
 #pragma once
 
-// moc cannot parse the standard coroutine headers; it needs none of it.
-#ifndef Q_MOC_RUN
 #include "platform/Routine.h"
-#endif
 #include "platform/SceneRegistry.h"
 
 #include <QList>
