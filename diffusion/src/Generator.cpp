@@ -1,0 +1,255 @@
+#include "Generator.h"
+
+#include "ApiErrors.h"
+#include "Grid.h"
+#include "JobInfotext.h"
+#include "Painter.h"
+#include "PictureFile.h"
+#include "Samplers.h"
+#include "Upscalers.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <thread>
+
+namespace mureva::diffusion {
+namespace {
+
+constexpr int maxSide = 4096;
+
+struct ControlInput {
+    const ControlNetUnit* unit;
+    Picture input; // at the job's size
+    GreyPicture map;
+};
+
+// The decoded inputs of a job, brought to the size of its pictures.
+struct JobInputs {
+    int width = 0, height = 0;
+    std::vector<Picture> bases; // img2img: the input pictures at the output size
+    std::optional<GreyPicture> mask;
+    std::vector<ControlInput> controls;
+};
+
+Picture decodeOrFail(const std::string& base64) {
+    auto decoded = decodeBase64Picture(base64);
+    if (!decoded)
+        throw ApiFailure(500, "Invalid encoded image");
+    return std::move(decoded->picture);
+}
+
+FitMode img2imgFit(int resizeMode) {
+    switch (resizeMode) {
+    case 1:
+        return FitMode::CropToCover;
+    case 2:
+        return FitMode::FitAndFill;
+    default:
+        return FitMode::Stretch; // 0 just resize, 3 latent upscale
+    }
+}
+
+Picture flatPicture(int width, int height, std::array<std::uint8_t, 3> colour) {
+    Picture out(width, height);
+    for (std::size_t i = 0; i < out.rgb.size(); i += 3)
+        std::copy(colour.begin(), colour.end(), &out.rgb[i]);
+    return out;
+}
+
+Picture meanColourPicture(const Picture& source) {
+    std::array<std::uint64_t, 3> sum{};
+    for (std::size_t i = 0; i < source.rgb.size(); ++i)
+        sum[i % 3] += source.rgb[i];
+    const std::uint64_t count = std::max<std::uint64_t>(1, source.rgb.size() / 3);
+    return flatPicture(
+        source.width, source.height,
+        {std::uint8_t(sum[0] / count), std::uint8_t(sum[1] / count), std::uint8_t(sum[2] / count)});
+}
+
+std::string upscalerName(const GenerationRequest& r) {
+    if (!r.upscale)
+        return {};
+    const auto list = upscalers();
+    if (r.upscale->upscalerIndex < 0 || std::size_t(r.upscale->upscalerIndex) >= list.size())
+        throw ApiFailure(422, "Upscaler index " + std::to_string(r.upscale->upscalerIndex) +
+                                  " not found");
+    return std::string(list[std::size_t(r.upscale->upscalerIndex)].name);
+}
+
+JobInputs decodeInputs(const GenerationRequest& r, const std::string& upscaler) {
+    JobInputs in;
+    in.width = r.hires ? r.hiresWidth : r.width;
+    in.height = r.hires ? r.hiresHeight : r.height;
+    std::vector<Picture> originals;
+    for (const std::string& image : r.initImages)
+        originals.push_back(decodeOrFail(image));
+    if (r.upscale && !originals.empty()) {
+        const Size target = upscaleTarget(*r.upscale, {r.width, r.height},
+                                          {originals[0].width, originals[0].height});
+        if (target.width < 8 || target.height < 8 || target.width > maxSide ||
+            target.height > maxSide)
+            throw ApiFailure(422, "Upscaled size " + std::to_string(target.width) + "x" +
+                                      std::to_string(target.height) + " is outside 8 to " +
+                                      std::to_string(maxSide));
+        in.width = target.width;
+        in.height = target.height;
+        in.bases.push_back(upscaler == "Nearest"
+                               ? resizeNearest(originals[0], in.width, in.height)
+                               : resizeBilinear(originals[0], in.width, in.height));
+    } else {
+        for (const Picture& original : originals)
+            in.bases.push_back(fitPicture(original, in.width, in.height, img2imgFit(r.resizeMode)));
+    }
+    if (r.mask) {
+        GreyPicture mask =
+            blurGrey(resizeGrey(toGrey(decodeOrFail(*r.mask)), in.width, in.height), r.maskBlur);
+        if (r.invertMask)
+            for (std::uint8_t& v : mask.value)
+                v = std::uint8_t(255 - v);
+        in.mask = std::move(mask);
+    }
+    for (const ControlNetUnit& unit : r.controlNetUnits) {
+        std::optional<Picture> source;
+        if (!unit.image.empty()) {
+            if (auto decoded = decodeBase64Picture(unit.image))
+                source = std::move(decoded->picture);
+        } else if (!originals.empty()) {
+            source = originals[0];
+        }
+        if (!source) // the extension skips a unit it cannot read
+            continue;
+        Picture fitted = fitPicture(*source, in.width, in.height, unit.resizeMode);
+        GreyPicture map = detectControlMap(fitted, unit.module);
+        in.controls.push_back({&unit, std::move(fitted), std::move(map)});
+    }
+    return in;
+}
+
+int samplingSteps(const GenerationRequest& r) {
+    if (r.kind == JobKind::Img2Img) // img2img runs only the denoised share of the steps
+        return int(std::min(r.denoisingStrength, 0.999) * r.steps) + 1;
+    return r.steps + (r.hires ? (r.hiresSteps > 0 ? r.hiresSteps : r.steps) : 0);
+}
+
+Picture paintItem(const GenerationRequest& r, const JobInputs& in, std::int64_t seed,
+                  std::size_t index) {
+    Picture painted =
+        paintPicture({r.prompt, r.negativePrompt, seed, in.width, in.height, r.steps, r.cfgScale});
+    for (const ControlInput& control : in.controls)
+        applyControlMap(painted, control.input, control.map, *control.unit);
+    if (in.bases.empty())
+        return painted;
+    const Picture& base = in.bases[index % in.bases.size()];
+    const float strength = float(r.denoisingStrength);
+    if (!in.mask)
+        return mixPictures(base, painted, strength);
+    Picture under = r.inpaintingFill == 1   ? base
+                    : r.inpaintingFill == 0 ? meanColourPicture(base)
+                    : r.inpaintingFill == 3 ? flatPicture(in.width, in.height, {128, 128, 128})
+                                            : painted;
+    return composite(base, mixPictures(under, painted, strength), *in.mask);
+}
+
+// Ends the progress report however the job ends.
+struct ProgressScope {
+    ProgressTracker& progress;
+    ~ProgressScope() { progress.endJob(); }
+};
+
+} // namespace
+
+Generator::Generator(ModelCatalog& models, ProgressTracker& progress,
+                     std::chrono::milliseconds stepTime)
+    : models_(models)
+    , progress_(progress)
+    , stepTime_(stepTime)
+    , random_(std::random_device{}()) {}
+
+std::int64_t Generator::randomSeed() {
+    // Within 32-bit signed range, so clients with 32-bit seed fields read it.
+    return std::int64_t(random_() % 2147483647u);
+}
+
+JobResult Generator::run(const GenerationRequest& r) {
+    JobResult job;
+    const ResolvedSampler sampler = resolveSampler(r.sampler, r.scheduler);
+    job.sampler = std::string(sampler.sampler->name);
+    job.scheduler = sampler.scheduler;
+    job.model = &models_.current();
+    if (r.overrides.checkpoint) {
+        // An unknown checkpoint keeps the loaded one, as the web UI falls back.
+        if (const ModelEntry* found = models_.find(*r.overrides.checkpoint)) {
+            job.model = found;
+            if (!r.restoreSettingsAfterwards)
+                models_.setCurrent(*found);
+        }
+    }
+    if (r.overrides.vae && *r.overrides.vae != "None" && *r.overrides.vae != "Automatic")
+        job.vae = r.overrides.vae->substr(0, r.overrides.vae->rfind('.'));
+    const int batch = r.upscale ? 1 : r.batchSize; // the upscale script runs one picture
+    const int iterations = r.upscale ? 1 : r.nIter;
+    const std::int64_t seed = r.seed == -1 ? randomSeed() : r.seed;
+    const std::int64_t subseed = r.subseed == -1 ? randomSeed() : r.subseed;
+    for (int i = 0; i < batch * iterations; ++i) {
+        job.seeds.push_back(seed + (r.subseedStrength == 0.0 ? i : 0));
+        job.subseeds.push_back(subseed + i);
+    }
+    const std::string upscaler = upscalerName(r);
+    const JobInputs in = decodeInputs(r, upscaler);
+    job.width = in.width;
+    job.height = in.height;
+    job.steps = r.steps;
+    job.batchSize = batch;
+    job.extraParameters = jobExtraParameters(r, upscaler);
+
+    std::vector<Picture> pictures;
+    {
+        const int steps = samplingSteps(r);
+        progress_.beginJob(r.kind == JobKind::Txt2Img ? "scripts_txt2img" : "scripts_img2img",
+                           iterations, steps);
+        ProgressScope scope{progress_};
+        job.jobTimestamp = progress_.snapshot().jobTimestamp;
+        for (int iteration = 0; iteration < iterations; ++iteration) {
+            progress_.beginIteration(iteration);
+            for (int step = 1; step <= steps; ++step) {
+                std::this_thread::sleep_for(stepTime_);
+                progress_.setStep(step);
+            }
+            for (int item = 0; item < batch; ++item) {
+                const std::size_t index = std::size_t(iteration * batch + item);
+                pictures.push_back(paintItem(r, in, job.seeds[index], index));
+            }
+        }
+    }
+    if (r.upscale && r.upscale->seamsFixType != 0) {
+        // The seams-fix pass returns its own, slightly redrawn picture.
+        const Picture redraw = paintPicture(
+            {r.prompt, r.negativePrompt, seed, in.width, in.height, r.steps, r.cfgScale});
+        pictures.push_back(
+            mixPictures(pictures.front(), redraw, float(r.upscale->seamsFixDenoise) * 0.25f));
+        job.seeds.push_back(seed);
+        job.subseeds.push_back(subseed);
+    }
+
+    const auto encode = [&](const Picture& picture, const std::string& infotext) {
+        job.pngFiles.push_back(encodePng(picture, {{"parameters", infotext}}));
+    };
+    const std::string firstInfotext = pictureInfotext(r, job, 0);
+    if (r.saveImages && pictures.size() >= 2) {
+        encode(makeGrid(pictures), firstInfotext);
+        job.infotexts.push_back(firstInfotext);
+        job.indexOfFirstImage = 1;
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        job.infotexts.push_back(i == 0 ? firstInfotext : pictureInfotext(r, job, i));
+        encode(pictures[i], job.infotexts.back());
+    }
+    for (const ControlInput& control : in.controls)
+        if (control.unit->saveDetectedMap)
+            encode(detectedMapPicture(control.map, control.unit->module), firstInfotext);
+    return job;
+}
+
+} // namespace mureva::diffusion

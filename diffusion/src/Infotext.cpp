@@ -1,0 +1,304 @@
+#include "Infotext.h"
+
+#include "Samplers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <regex>
+
+namespace mureva::diffusion {
+namespace {
+
+std::string_view strip(std::string_view text) {
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+void appendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+bool readHex4(std::string_view text, std::size_t at, unsigned& value) {
+    if (at + 4 > text.size())
+        return false;
+    value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return false;
+        value = value * 16 + unsigned(digit);
+    }
+    return true;
+}
+
+// A JSON string literal back to its text; the literal itself when it is
+// not a valid one, as a lenient reader would keep it.
+std::string unquote(std::string_view literal) {
+    if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"')
+        return std::string(literal);
+    std::string out;
+    for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+        const char c = literal[i];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (i + 2 >= literal.size())
+            return std::string(literal);
+        const char e = literal[++i];
+        unsigned code = 0;
+        switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+            out += e;
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u':
+            if (!readHex4(literal, i + 1, code))
+                return std::string(literal);
+            i += 4;
+            if (code >= 0xD800 && code < 0xDC00) {
+                unsigned low = 0;
+                if (literal.substr(i + 1, 2) != "\\u" || !readHex4(literal, i + 3, low) ||
+                    low < 0xDC00 || low >= 0xE000)
+                    return std::string(literal);
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                i += 6;
+            }
+            appendUtf8(out, code);
+            break;
+        default:
+            return std::string(literal);
+        }
+    }
+    return out;
+}
+
+// Whether a line is the parameter line: it holds at least three pairs.
+const std::regex& parameterPattern() {
+    static const std::regex pattern(R"re(\s*(\w[\w \-/]+):\s*("(?:\\.|[^\\"])+"|[^,]*)(?:,|$))re");
+    return pattern;
+}
+
+const std::regex& sizePattern() {
+    static const std::regex pattern(R"(^(\d+)x(\d+)$)");
+    return pattern;
+}
+
+std::vector<std::pair<std::string, std::string>> findPairs(const std::string& line) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), parameterPattern());
+         it != std::sregex_iterator(); ++it)
+        pairs.emplace_back((*it)[1].str(), (*it)[2].str());
+    return pairs;
+}
+
+bool has(const InfotextParameters& parameters, std::string_view key) {
+    return std::any_of(parameters.begin(), parameters.end(),
+                       [&](const auto& p) { return p.first == key; });
+}
+
+void addDefault(InfotextParameters& parameters, std::string key, std::string value) {
+    if (!has(parameters, key))
+        parameters.emplace_back(std::move(key), std::move(value));
+}
+
+std::string* find(InfotextParameters& parameters, std::string_view key) {
+    for (auto& [k, v] : parameters)
+        if (k == key)
+            return &v;
+    return nullptr;
+}
+
+// A key written twice keeps its first place and its last value.
+void set(InfotextParameters& parameters, std::string key, std::string value) {
+    if (std::string* existing = find(parameters, key))
+        *existing = std::move(value);
+    else
+        parameters.emplace_back(std::move(key), std::move(value));
+}
+
+// What a reader assumes for settings an infotext leaves out, because the
+// writer omits values that are at their defaults.
+void addReaderDefaults(InfotextParameters& result) {
+    addDefault(result, "Clip skip", "1");
+    addDefault(result, "Hires resize-1", "0");
+    addDefault(result, "Hires resize-2", "0");
+    addDefault(result, "Hires sampler", "Use same sampler");
+    addDefault(result, "Hires checkpoint", "Use same checkpoint");
+    addDefault(result, "Hires prompt", "");
+    addDefault(result, "Hires negative prompt", "");
+    addDefault(result, "Mask mode", "Inpaint masked");
+    addDefault(result, "Masked content", "original");
+    addDefault(result, "Inpaint area", "Whole picture");
+    addDefault(result, "Masked area padding", "32");
+    addDefault(result, "RNG", "GPU");
+    // Pictures from before schedule types were separate carry it in the
+    // sampler name.
+    if (std::string* sampler = find(result, "Sampler"); sampler && !has(result, "Schedule type")) {
+        std::string name, scheduler;
+        if (splitSchedulerSuffix(*sampler, name, scheduler)) {
+            *sampler = name;
+            result.emplace_back("Schedule type", scheduler);
+        }
+    }
+    addDefault(result, "Schedule type", "Automatic");
+    addDefault(result, "VAE Encoder", "Full");
+    addDefault(result, "VAE Decoder", "Full");
+}
+
+} // namespace
+
+std::string formatFloat(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (text.find_first_of(".eni") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+std::string quoteInfotextValue(std::string_view value) {
+    if (value.find_first_of(",:\n") == std::string_view::npos)
+        return std::string(value);
+    std::string out = "\"";
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+                out += escaped;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string writeInfotext(std::string_view prompt, std::string_view negativePrompt,
+                          const InfotextParameters& parameters) {
+    std::string line;
+    for (const auto& [key, value] : parameters) {
+        if (!line.empty())
+            line += ", ";
+        line += key + ": " + quoteInfotextValue(value);
+    }
+    std::string text(prompt);
+    if (!negativePrompt.empty())
+        text += "\nNegative prompt: " + std::string(negativePrompt);
+    text += "\n" + line;
+    return std::string(strip(text));
+}
+
+InfotextParameters parseInfotext(std::string_view text) {
+    std::vector<std::string> lines;
+    const std::string_view stripped = strip(text);
+    for (std::size_t start = 0;;) {
+        const std::size_t end = stripped.find('\n', start);
+        lines.emplace_back(stripped.substr(start, end - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    std::string parameterLine = lines.back();
+    lines.pop_back();
+    if (findPairs(parameterLine).size() < 3) {
+        lines.push_back(parameterLine);
+        parameterLine.clear();
+    }
+
+    std::string prompt, negativePrompt;
+    bool inNegative = false;
+    for (const std::string& raw : lines) {
+        std::string_view line = strip(raw);
+        if (line.starts_with("Negative prompt:")) {
+            inNegative = true;
+            line = strip(line.substr(16));
+        }
+        std::string& target = inNegative ? negativePrompt : prompt;
+        target += (target.empty() ? "" : "\n") + std::string(line);
+    }
+
+    InfotextParameters result;
+    for (auto& [key, value] : findPairs(parameterLine)) {
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = unquote(value);
+        std::smatch size;
+        if (std::regex_match(value, size, sizePattern())) {
+            set(result, key + "-1", size[1].str());
+            set(result, key + "-2", size[2].str());
+        } else {
+            set(result, key, value);
+        }
+    }
+    set(result, "Prompt", prompt);
+    set(result, "Negative prompt", negativePrompt);
+    addReaderDefaults(result);
+    return result;
+}
+
+} // namespace mureva::diffusion
