@@ -70,6 +70,7 @@ public:
         , router(serverRouter)
         , metrics(serverMetrics) {}
 
+    void listen();
     void start();
     void stop();
     void runUntilSignalled();
@@ -101,13 +102,19 @@ private:
     static asio::awaitable<void> lingeringClose(beast::tcp_stream& stream);
 };
 
-void HttpServer::Impl::start() {
+void HttpServer::Impl::listen() {
+    if (acceptor.is_open())
+        return;
     tcp::endpoint endpoint(asio::ip::make_address(options.address), options.port);
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
     acceptor.bind(endpoint);
     acceptor.listen(asio::socket_base::max_listen_connections);
     boundPort = acceptor.local_endpoint().port();
+}
+
+void HttpServer::Impl::start() {
+    listen();
     work.emplace(ioc.get_executor());
     asio::co_spawn(ioc, acceptLoop(), [](std::exception_ptr error) {
         if (error)
@@ -364,6 +371,9 @@ HttpServer::~HttpServer() {
     stop();
 }
 
+void HttpServer::listen() {
+    impl_->listen();
+}
 void HttpServer::start() {
     impl_->start();
 }

@@ -59,7 +59,10 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Binds, listens and starts the threads.
+    // Binds and listens without serving yet, so that port() is known before
+    // the routes are complete. start() does it when not done before.
+    void listen();
+    // Starts the threads that serve. The router must not change after this.
     void start();
     // The bound port (useful with port 0).
     unsigned short port() const;

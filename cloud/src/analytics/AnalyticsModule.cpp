@@ -1,0 +1,46 @@
+#include "analytics/AnalyticsModule.h"
+
+#include "analytics/Analytics.h"
+#include "app/Blocking.h"
+#include "auth/Authenticator.h"
+
+namespace tavelo::cloud {
+
+using namespace mureva::common;
+
+namespace {
+
+bool validEventName(const std::string& name) {
+    if (name.empty() || name.size() > 64 || !std::isalpha((unsigned char)name[0]))
+        return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '_')
+            return false;
+    return true;
+}
+
+} // namespace
+
+void AnalyticsModule::registerRoutes(Router& router, ModuleContext& context) {
+    auto& auth = context.authenticator;
+    auto analytics = std::make_shared<Analytics>(context.store);
+    addBlocking(
+        router, context.databasePool, "POST", "/v1/analytics/events",
+        [&auth, analytics](const Request& r) {
+            Principal principal = auth.require(r);
+            auto body = parseJsonObject(r);
+            std::string name = requireString(body, "name");
+            if (!validEventName(name))
+                throw HttpError(400, "invalid-argument",
+                                "\"name\" must be 1 to 64 letters, digits or '_', "
+                                "starting with a letter");
+            auto parameter = optionalString(body, "parameter");
+            if (parameter && parameter->size() > 256)
+                throw HttpError(400, "invalid-argument", "\"parameter\" is longer than 256 bytes");
+            analytics->record(principal.uid, name, parameter, auth.now());
+            return Response::text(204, "");
+        },
+        RouteOptions{4096});
+}
+
+} // namespace tavelo::cloud

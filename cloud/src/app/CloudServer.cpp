@@ -1,0 +1,82 @@
+#include "app/CloudServer.h"
+
+#include "DocumentStore.h"
+#include "analytics/AnalyticsModule.h"
+#include "app/OpsModule.h"
+#include "auth/Accounts.h"
+#include "auth/AuthModule.h"
+#include "auth/Authenticator.h"
+#include "auth/TokenSigner.h"
+#include "config/ConfigModule.h"
+#include "docapi/DocumentModule.h"
+#include "mureva/common/HttpServer.h"
+#include "mureva/common/Log.h"
+#include "storage/StorageModule.h"
+
+#include <chrono>
+#include <iostream>
+
+namespace tavelo::cloud {
+
+using namespace mureva::common;
+
+std::unique_ptr<documents::DocumentStore> openStore(const std::filesystem::path& dataDir,
+                                                    const std::string& postgresUrl) {
+    std::filesystem::create_directories(dataDir);
+    if (!postgresUrl.empty())
+        return documents::openPostgresDocumentStore(postgresUrl);
+    return documents::openSqliteDocumentStore(dataDir / "documents.db");
+}
+
+int serve(const ServeOptions& options) {
+    auto store = openStore(options.dataDir, options.postgresUrl);
+    Accounts accounts(*store);
+    TokenSigner signer(options.dataDir / "keys" / "id-token.ed25519");
+    Authenticator authenticator(signer, [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    });
+    Metrics metrics("tavelo_");
+    Router router;
+
+    ServerOptions serverOptions;
+    serverOptions.address = options.address;
+    serverOptions.port = options.port;
+    serverOptions.threads = options.networkThreads;
+    serverOptions.logCategory = "tavelo.http";
+    HttpServer server(serverOptions, router, &metrics);
+    server.listen();
+
+    ServerSettings settings{options.dataDir, options.publicUrl};
+    if (settings.publicUrl.empty())
+        settings.publicUrl = "http://" + options.address + ":" + std::to_string(server.port());
+    // Declared after the server: destroyed first, so no job holds a reply
+    // when the server goes away.
+    WorkerPool databasePool(options.databaseThreads, 4096);
+    ModuleContext context{settings, *store, accounts, authenticator, databasePool, metrics};
+
+    // Every module of the server, in one place; the generation module joins here.
+    std::vector<std::unique_ptr<ServiceModule>> modules;
+    modules.push_back(std::make_unique<AuthModule>(signer, AuthSettings{}));
+    modules.push_back(std::make_unique<DocumentModule>());
+    modules.push_back(std::make_unique<StorageModule>());
+    modules.push_back(std::make_unique<ConfigModule>());
+    modules.push_back(std::make_unique<AnalyticsModule>());
+    modules.push_back(std::make_unique<OpsModule>());
+    for (auto& module : modules)
+        module->registerRoutes(router, context);
+    server.start();
+
+    std::cout << "tavelo-cloud listening on http://" << options.address << ":" << server.port()
+              << std::endl;
+    logInfo("tavelo.cloud", "serving")
+        .field("port", int(server.port()))
+        .field("store", options.postgresUrl.empty() ? "sqlite" : "postgresql");
+    server.runUntilSignalled();
+    databasePool.stop();
+    modules.clear();
+    return 0;
+}
+
+} // namespace tavelo::cloud

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tavelo::documents {
+class DocumentStore;
+}
+
+namespace tavelo::cloud {
+
+struct ServeOptions {
+    std::filesystem::path dataDir;
+    std::string address = "127.0.0.1";
+    unsigned short port = 8787;
+    std::string postgresUrl; // empty: SQLite in the data folder
+    std::string publicUrl;   // empty: http://ADDRESS:PORT as bound
+    std::size_t networkThreads = 2;
+    std::size_t databaseThreads = 4;
+};
+
+// The document store the server and the command line share.
+std::unique_ptr<documents::DocumentStore> openStore(const std::filesystem::path& dataDir,
+                                                    const std::string& postgresUrl);
+
+// Runs the server until SIGINT or SIGTERM. Prints one line
+// "tavelo-cloud listening on http://ADDRESS:PORT" on stdout once it accepts.
+int serve(const ServeOptions& options);
+
+} // namespace tavelo::cloud

@@ -1,0 +1,214 @@
+#include "auth/AuthModule.h"
+
+#include "app/Blocking.h"
+#include "auth/Accounts.h"
+#include "auth/AuthErrors.h"
+#include "auth/Authenticator.h"
+#include "auth/Passwords.h"
+#include "auth/TokenSigner.h"
+#include "mureva/common/Log.h"
+
+namespace tavelo::cloud {
+
+using namespace mureva::common;
+using nlohmann::ordered_json;
+
+namespace {
+
+// Plain and permissive: one '@', something on both sides, a dot in the
+// domain, no spaces or control characters.
+bool plausibleEmail(const std::string& email) {
+    std::size_t at = email.find('@');
+    if (email.size() > 254 || at == std::string::npos || at == 0 ||
+        email.find('@', at + 1) != std::string::npos)
+        return false;
+    std::string domain = email.substr(at + 1);
+    std::size_t dot = domain.find('.');
+    if (dot == std::string::npos || dot == 0 || domain.back() == '.')
+        return false;
+    for (unsigned char c : email)
+        if (c <= ' ' || c == 0x7f)
+            return false;
+    return true;
+}
+
+std::string stringMember(const ordered_json& body, const char* key) {
+    return optionalString(body, key).value_or("");
+}
+
+ordered_json profileJson(const Account& account) {
+    return {{"uid", account.uid},
+            {"provider", account.provider},
+            {"email", account.email},
+            {"displayName", account.displayName},
+            {"admin", account.admin}};
+}
+
+} // namespace
+
+struct AuthModule::Handlers {
+    AuthModule& module;
+    ModuleContext& context;
+
+    long long now() const { return context.authenticator.now(); }
+
+    ordered_json tokens(const std::string& uid, const std::string& provider, long long authTime) {
+        long long issued = now();
+        IdClaims claims{uid, provider, issued, issued + module.settings_.idTokenSeconds, authTime};
+        return {{"idToken", module.signer_.sign(claims)},
+                {"expiresIn", module.settings_.idTokenSeconds}};
+    }
+
+    Response session(const Account& account, int status) {
+        ordered_json reply = profileJson(account);
+        ordered_json issued = tokens(account.uid, account.provider, now());
+        for (auto& [key, value] : issued.items())
+            reply[key] = value;
+        reply["refreshToken"] = context.accounts.openSession(
+            account.uid, now(), now() + module.settings_.refreshTokenSeconds);
+        return jsonResponse(reply, status);
+    }
+
+    void checkCredentials(const std::string& email, const std::string& password) {
+        if (email.empty())
+            throw authError(AuthCode::MissingEmail);
+        if (!plausibleEmail(email))
+            throw authError(AuthCode::InvalidEmail);
+        if (password.empty())
+            throw authError(AuthCode::MissingPassword);
+    }
+
+    Response signUp(const Request& request) {
+        ordered_json body = parseJsonObject(request);
+        std::string email = stringMember(body, "email");
+        std::string password = stringMember(body, "password");
+        std::string displayName = stringMember(body, "displayName");
+        checkCredentials(email, password);
+        if (password.size() < module.settings_.minPasswordLength)
+            throw authError(AuthCode::WeakPassword);
+        if (context.accounts.findByEmail(email))
+            throw authError(AuthCode::EmailInUse);
+        auto account = context.accounts.createPasswordAccount(email, hashPassword(password),
+                                                              displayName, now());
+        if (!account)
+            throw authError(AuthCode::EmailInUse);
+        logInfo("tavelo.auth", "account created").field("uid", account->uid);
+        return session(*account, 201);
+    }
+
+    Response signIn(const Request& request) {
+        ordered_json body = parseJsonObject(request);
+        std::string email = stringMember(body, "email");
+        std::string password = stringMember(body, "password");
+        checkCredentials(email, password);
+        std::string accountKey = "account:" + email;
+        std::string addressKey = "address:" + request.remoteAddress;
+        long long wait = std::max(module.accountThrottle_.waitSeconds(accountKey, now()),
+                                  module.addressThrottle_.waitSeconds(addressKey, now()));
+        if (wait > 0) {
+            Response refused = errorResponse(authError(AuthCode::TooManyAttempts));
+            refused.setHeader("Retry-After", std::to_string(wait));
+            return refused;
+        }
+        auto account = context.accounts.findByEmail(email);
+        if (!account || account->provider != "password") {
+            module.addressThrottle_.recordFailure(addressKey, now());
+            throw authError(AuthCode::UserNotFound);
+        }
+        if (!verifyPassword(account->passwordHash, password)) {
+            module.accountThrottle_.recordFailure(accountKey, now());
+            module.addressThrottle_.recordFailure(addressKey, now());
+            logInfo("tavelo.auth", "sign-in refused").field("uid", account->uid);
+            throw authError(AuthCode::WrongPassword);
+        }
+        module.accountThrottle_.recordSuccess(accountKey);
+        return session(*account, 200);
+    }
+
+    Response signInAnonymously(const Request&) {
+        Account guest = context.accounts.createGuest(now());
+        logInfo("tavelo.auth", "guest created").field("uid", guest.uid);
+        return session(guest, 201);
+    }
+
+    Response refresh(const Request& request) {
+        ordered_json body = parseJsonObject(request);
+        auto found = context.accounts.findSession(requireString(body, "refreshToken"), now());
+        auto account = found ? context.accounts.get(found->uid) : std::nullopt;
+        if (!account)
+            throw authError(AuthCode::InvalidRefreshToken);
+        ordered_json reply = tokens(account->uid, account->provider, found->authTime);
+        reply["uid"] = account->uid;
+        return jsonResponse(reply);
+    }
+
+    Response signOut(const Request& request) {
+        ordered_json body = parseJsonObject(request);
+        context.accounts.closeSession(requireString(body, "refreshToken"));
+        return Response::text(204, "");
+    }
+
+    Account signedInAccount(const Principal& principal) {
+        auto account = context.accounts.get(principal.uid);
+        if (!account)
+            throw authError(AuthCode::UserNotFound);
+        return *account;
+    }
+
+    Response profile(const Request& request) {
+        return jsonResponse(profileJson(signedInAccount(context.authenticator.require(request))));
+    }
+
+    Response updateProfile(const Request& request) {
+        Principal principal = context.authenticator.require(request);
+        ordered_json body = parseJsonObject(request);
+        std::string displayName = requireString(body, "displayName");
+        if (displayName.size() > 256)
+            throw HttpError(400, "invalid-argument", "\"displayName\" is longer than 256 bytes");
+        if (!context.accounts.setDisplayName(principal.uid, displayName))
+            throw authError(AuthCode::UserNotFound);
+        return jsonResponse(profileJson(signedInAccount(principal)));
+    }
+
+    Response deleteAccount(const Request& request) {
+        Principal principal = context.authenticator.require(request);
+        signedInAccount(principal);
+        if (now() - principal.authTime > module.settings_.recentSignInSeconds)
+            throw authError(AuthCode::RecentSignInRequired);
+        context.accounts.remove(principal.uid);
+        logInfo("tavelo.auth", "account deleted").field("uid", principal.uid);
+        return Response::text(204, "");
+    }
+};
+
+AuthModule::AuthModule(const TokenSigner& signer, AuthSettings settings)
+    : signer_(signer)
+    , settings_(settings)
+    , passwordPool_(std::make_unique<WorkerPool>(2, 256))
+    , accountThrottle_({5, 30, 900, 3600})
+    , addressThrottle_({50, 30, 900, 3600}) {}
+
+AuthModule::~AuthModule() {
+    passwordPool_->stop();
+}
+
+void AuthModule::registerRoutes(Router& router, ModuleContext& context) {
+    auto handlers = std::make_shared<Handlers>(Handlers{*this, context});
+    auto bind = [handlers](Response (Handlers::*method)(const Request&)) {
+        return [handlers, method](const Request& r) { return ((*handlers).*method)(r); };
+    };
+    WorkerPool& db = context.databasePool;
+    addBlocking(router, *passwordPool_, "POST", "/v1/auth/signUp", bind(&Handlers::signUp));
+    addBlocking(router, *passwordPool_, "POST", "/v1/auth/signIn", bind(&Handlers::signIn));
+    addBlocking(router, db, "POST", "/v1/auth/signInAnonymously",
+                bind(&Handlers::signInAnonymously));
+    addBlocking(router, db, "POST", "/v1/auth/token", bind(&Handlers::refresh));
+    addBlocking(router, db, "POST", "/v1/auth/signOut", bind(&Handlers::signOut));
+    addBlocking(router, db, "GET", "/v1/auth/account", bind(&Handlers::profile));
+    addBlocking(router, db, "PATCH", "/v1/auth/account", bind(&Handlers::updateProfile));
+    addBlocking(router, db, "DELETE", "/v1/auth/account", bind(&Handlers::deleteAccount));
+    ordered_json jwks = signer_.jwks();
+    router.get("/v1/auth/jwks", [jwks](const Request&) { return jsonResponse(jwks); });
+}
+
+} // namespace tavelo::cloud

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/Module.h"
+#include "auth/SignInThrottle.h"
+
+#include <memory>
+
+namespace tavelo::cloud {
+
+class TokenSigner;
+
+struct AuthSettings {
+    long long idTokenSeconds = 3600;
+    long long refreshTokenSeconds = 90LL * 24 * 3600;
+    long long recentSignInSeconds = 300; // account deletion needs a sign-in this fresh
+    std::size_t minPasswordLength = 8;
+};
+
+// Routes under /v1/auth: sign-up, sign-in, guest accounts, token refresh,
+// sign-out, profile, deletion, and the JWKS document.
+class AuthModule : public ServiceModule {
+public:
+    AuthModule(const TokenSigner& signer, AuthSettings settings);
+    ~AuthModule() override;
+    void registerRoutes(mureva::common::Router& router, ModuleContext& context) override;
+
+private:
+    struct Handlers;
+    const TokenSigner& signer_;
+    AuthSettings settings_;
+    std::unique_ptr<mureva::common::WorkerPool>
+        passwordPool_; // Argon2id stays off the store threads
+    SignInThrottle accountThrottle_;
+    SignInThrottle addressThrottle_;
+};
+
+} // namespace tavelo::cloud

@@ -1,0 +1,32 @@
+#include "auth/Authenticator.h"
+
+#include "mureva/common/Json.h"
+
+namespace tavelo::cloud {
+
+using mureva::common::HttpError;
+
+Authenticator::Authenticator(const TokenSigner& signer, std::function<long long()> clock)
+    : signer_(signer)
+    , clock_(std::move(clock)) {}
+
+Principal Authenticator::require(const mureva::common::Request& request) const {
+    auto header = request.header("Authorization");
+    constexpr std::string_view scheme = "Bearer ";
+    if (!header || !header->starts_with(scheme) || header->size() == scheme.size())
+        throw HttpError(401, "unauthenticated", "a Bearer ID token is required");
+    IdClaims claims;
+    switch (signer_.verify(std::string(header->substr(scheme.size())), clock_(), claims)) {
+    case TokenCheck::Valid:
+        return {claims.uid, claims.provider, claims.authTime};
+    case TokenCheck::Expired:
+        throw HttpError(401, "unauthenticated", "the ID token has expired",
+                        {{"reason", "token-expired"}});
+    case TokenCheck::Invalid:
+        break;
+    }
+    throw HttpError(401, "unauthenticated", "the ID token is invalid",
+                    {{"reason", "token-invalid"}});
+}
+
+} // namespace tavelo::cloud

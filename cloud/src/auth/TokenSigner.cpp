@@ -1,0 +1,108 @@
+#include "auth/TokenSigner.h"
+
+#include "mureva/common/Base64.h"
+#include "util/Crypto.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <sodium.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavelo::cloud {
+
+using mureva::common::base64UrlDecode;
+using mureva::common::base64UrlEncode;
+using nlohmann::ordered_json;
+
+namespace {
+
+std::string createKeyFile(const std::filesystem::path& keyFile) {
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    std::string secret(crypto_sign_SECRETKEYBYTES, '\0');
+    crypto_sign_keypair(publicKey, reinterpret_cast<unsigned char*>(secret.data()));
+    std::filesystem::create_directories(keyFile.parent_path());
+    // Created with owner-only permissions, not tightened afterwards.
+    int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot create the signing key file " + keyFile.string());
+    bool written =
+        ::write(fd, secret.data(), secret.size()) == ssize_t(secret.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot write the signing key file " + keyFile.string());
+    return secret;
+}
+
+} // namespace
+
+TokenSigner::TokenSigner(const std::filesystem::path& keyFile) {
+    ensureSodium();
+    if (std::filesystem::exists(keyFile)) {
+        std::ifstream in(keyFile, std::ios::binary);
+        secretKey_.assign(std::istreambuf_iterator<char>(in), {});
+        if (secretKey_.size() != crypto_sign_SECRETKEYBYTES)
+            throw std::runtime_error("the signing key file is damaged: " + keyFile.string());
+    } else {
+        secretKey_ = createKeyFile(keyFile);
+    }
+    publicKey_ = secretKey_.substr(crypto_sign_SEEDBYTES);
+    keyId_ = sha256Hex(publicKey_).substr(0, 16);
+}
+
+std::string TokenSigner::sign(const IdClaims& claims) const {
+    ordered_json header = {{"alg", "EdDSA"}, {"typ", "JWT"}, {"kid", keyId_}};
+    ordered_json payload = {
+        {"iss", issuer},          {"sub", claims.uid},       {"provider", claims.provider},
+        {"iat", claims.issuedAt}, {"exp", claims.expiresAt}, {"auth_time", claims.authTime}};
+    std::string signingInput =
+        base64UrlEncode(header.dump()) + "." + base64UrlEncode(payload.dump());
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(
+        signature, nullptr, reinterpret_cast<const unsigned char*>(signingInput.data()),
+        signingInput.size(), reinterpret_cast<const unsigned char*>(secretKey_.data()));
+    return signingInput + "." +
+           base64UrlEncode(std::string_view(reinterpret_cast<char*>(signature), sizeof signature));
+}
+
+TokenCheck TokenSigner::verify(const std::string& token, long long now, IdClaims& claims) const {
+    std::size_t first = token.find('.');
+    std::size_t second = first == std::string::npos ? first : token.find('.', first + 1);
+    if (second == std::string::npos || token.find('.', second + 1) != std::string::npos)
+        return TokenCheck::Invalid;
+    auto header = base64UrlDecode(std::string_view(token).substr(0, first));
+    auto payload = base64UrlDecode(std::string_view(token).substr(first + 1, second - first - 1));
+    auto signature = base64UrlDecode(std::string_view(token).substr(second + 1));
+    if (!header || !payload || !signature || signature->size() != crypto_sign_BYTES)
+        return TokenCheck::Invalid;
+    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->data()),
+                                    reinterpret_cast<const unsigned char*>(token.data()), second,
+                                    reinterpret_cast<const unsigned char*>(publicKey_.data())) != 0)
+        return TokenCheck::Invalid;
+    // The signature is ours, so the texts are ours too; parse defensively all the same.
+    ordered_json head = ordered_json::parse(*header, nullptr, false);
+    ordered_json body = ordered_json::parse(*payload, nullptr, false);
+    if (!head.is_object() || head.value("alg", "") != "EdDSA" || !body.is_object() ||
+        body.value("iss", "") != issuer || !body["sub"].is_string() ||
+        !body["exp"].is_number_integer() || !body["auth_time"].is_number_integer())
+        return TokenCheck::Invalid;
+    claims.uid = body["sub"].get<std::string>();
+    claims.provider = body.value("provider", "");
+    claims.issuedAt = body.value("iat", 0LL);
+    claims.expiresAt = body["exp"].get<long long>();
+    claims.authTime = body["auth_time"].get<long long>();
+    return now < claims.expiresAt ? TokenCheck::Valid : TokenCheck::Expired;
+}
+
+ordered_json TokenSigner::jwks() const {
+    return {{"keys",
+             {{{"kty", "OKP"},
+               {"crv", "Ed25519"},
+               {"alg", "EdDSA"},
+               {"use", "sig"},
+               {"kid", keyId_},
+               {"x", base64UrlEncode(publicKey_)}}}}};
+}
+
+} // namespace tavelo::cloud

@@ -1,0 +1,41 @@
+#pragma once
+
+// ID tokens: JSON Web Tokens signed with Ed25519 ("alg":"EdDSA"). The key
+// pair lives in one file of the data folder, created on first use and
+// readable by the owner only; its public half is served as a JWKS document.
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace tavelo::cloud {
+
+struct IdClaims {
+    std::string uid;
+    std::string provider; // "password" or "anonymous"
+    long long issuedAt = 0;
+    long long expiresAt = 0;
+    long long authTime = 0; // when the user last proved who they are
+};
+
+enum class TokenCheck { Valid, Expired, Invalid };
+
+class TokenSigner {
+public:
+    static constexpr const char* issuer = "tavelo-cloud";
+
+    explicit TokenSigner(const std::filesystem::path& keyFile);
+
+    std::string sign(const IdClaims& claims) const;
+    TokenCheck verify(const std::string& token, long long now, IdClaims& claims) const;
+    nlohmann::ordered_json jwks() const;
+
+private:
+    std::string secretKey_; // 64 bytes: seed and public key
+    std::string publicKey_; // 32 bytes
+    std::string keyId_;
+};
+
+} // namespace tavelo::cloud

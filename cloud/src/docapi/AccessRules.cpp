@@ -1,0 +1,144 @@
+#include "docapi/AccessRules.h"
+
+#include "mureva/common/Json.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tavelo::cloud {
+
+using documents::Document;
+using mureva::common::HttpError;
+using nlohmann::ordered_json;
+
+namespace {
+
+struct CollectionRules {
+    const char* name;
+    const char* ownerField; // nullptr: the document id is the owner's uid
+    std::vector<std::string> fields;
+};
+
+const std::array<CollectionRules, 3>& collections() {
+    static const std::array<CollectionRules, 3> rules = {{
+        {"users", nullptr, {"username", "loginProvider", "email", "profileUrl"}},
+        {"artworks",
+         "uid",
+         {"id", "uid", "username", "create_date", "width", "height", "bucketPath", "imageUrl",
+          "thumbnailUrl", "seed", "promptConfig", "publish"}},
+        {"likes", "userId", {"userId", "artworkId"}},
+    }};
+    return rules;
+}
+
+const CollectionRules& rulesOf(const std::string& collection) {
+    for (const auto& rules : collections())
+        if (collection == rules.name)
+            return rules;
+    throw HttpError(403, "permission-denied", "no access to the collection \"" + collection + "\"");
+}
+
+[[noreturn]] void deny(const std::string& why) {
+    throw HttpError(403, "permission-denied", why);
+}
+
+std::string ownerOf(const CollectionRules& rules, const std::string& id,
+                    const ordered_json& fields) {
+    if (!rules.ownerField)
+        return id;
+    auto owner = fields.find(rules.ownerField);
+    return owner != fields.end() && owner->is_string() ? owner->get<std::string>() : "";
+}
+
+bool published(const ordered_json& fields) {
+    auto flag = fields.find("publish");
+    return flag != fields.end() && flag->is_boolean() && flag->get<bool>();
+}
+
+bool isArtworks(const CollectionRules& rules) {
+    return std::string_view(rules.name) == "artworks";
+}
+
+} // namespace
+
+void AccessRules::checkCollection(const std::string& collection) {
+    rulesOf(collection);
+}
+
+bool AccessRules::allowsGeneratedIds(const std::string& collection) {
+    return rulesOf(collection).ownerField != nullptr;
+}
+
+void AccessRules::checkRead(const Caller& caller, const std::string& collection,
+                            const std::string& id, const std::optional<Document>& stored) {
+    const auto& rules = rulesOf(collection);
+    if (!stored) {
+        if (!rules.ownerField && id != caller.uid)
+            deny("a user document is readable by its user only");
+        return;
+    }
+    if (ownerOf(rules, id, stored->fields) == caller.uid)
+        return;
+    if (isArtworks(rules) && (published(stored->fields) || caller.isAdmin()))
+        return;
+    deny("the document belongs to another user");
+}
+
+void AccessRules::checkWrite(const Caller& caller, const std::string& collection,
+                             const std::string& id, const std::optional<Document>& stored,
+                             const ordered_json& result) {
+    const auto& rules = rulesOf(collection);
+    bool owns = (!stored || ownerOf(rules, id, stored->fields) == caller.uid) &&
+                ownerOf(rules, id, result) == caller.uid;
+    bool publishChanged =
+        isArtworks(rules) && published(result) != (stored && published(stored->fields));
+    bool admin = isArtworks(rules) && (!owns || publishChanged) && caller.isAdmin();
+    if (!owns && !admin)
+        deny(rules.ownerField ? std::string("\"") + rules.ownerField + "\" must be your uid"
+                              : "a user document is writable by its user only");
+    if (publishChanged && !admin)
+        deny("changing \"publish\" needs the admin role");
+    if (isArtworks(rules)) {
+        auto flag = result.find("publish");
+        if (flag != result.end() && !flag->is_boolean() && !flag->is_null())
+            throw HttpError(400, "invalid-argument", "\"publish\" must be a boolean");
+    }
+}
+
+void AccessRules::checkDelete(const Caller& caller, const std::string& collection,
+                              const Document& stored) {
+    const auto& rules = rulesOf(collection);
+    if (ownerOf(rules, stored.id, stored.fields) == caller.uid)
+        return;
+    if (isArtworks(rules) && caller.isAdmin())
+        return;
+    deny("the document belongs to another user");
+}
+
+void AccessRules::checkQuery(const Caller& caller, const documents::Query& query) {
+    const auto& rules = rulesOf(query.collection);
+    auto known = [&](const std::string& field) {
+        if (std::find(rules.fields.begin(), rules.fields.end(), field) == rules.fields.end())
+            throw HttpError(400, "invalid-argument",
+                            "\"" + query.collection + "\" has no field \"" + field + "\"");
+    };
+    for (const auto& filter : query.where)
+        known(filter.field);
+    if (query.orderBy)
+        known(query.orderBy->field);
+
+    auto filtersOn = [&](const char* field, const ordered_json& value) {
+        return std::any_of(query.where.begin(), query.where.end(), [&](const auto& filter) {
+            return filter.field == field && filter.value == value;
+        });
+    };
+    if (rules.ownerField && filtersOn(rules.ownerField, caller.uid))
+        return;
+    if (isArtworks(rules) && (filtersOn("publish", true) || caller.isAdmin()))
+        return;
+    deny(rules.ownerField
+             ? std::string("the query must filter \"") + rules.ownerField + "\" on your uid"
+             : std::string("\"") + rules.name + "\" cannot be queried");
+}
+
+} // namespace tavelo::cloud

@@ -1,0 +1,46 @@
+#pragma once
+
+// Who may read and write which documents. The server enforces this on every
+// call; the app is never trusted to. Only the collections listed here are
+// reachable from outside, and filters or orderings may name only their
+// known fields.
+//
+//   users     the document whose id is the caller's uid
+//   artworks  create, replace, update and delete own ones ("uid" == caller);
+//             read own ones and published ones; changing "publish", and
+//             anything on others' artworks, needs the admin role
+//   likes     only those whose "userId" is the caller
+
+#include "DocumentStore.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tavelo::cloud {
+
+struct Caller {
+    std::string uid;
+    std::function<bool()> isAdmin; // asked only when a rule needs it
+};
+
+class AccessRules {
+public:
+    // 403 "permission-denied" for collections outside the list.
+    static void checkCollection(const std::string& collection);
+    // Before reading one document; `stored` is empty when it does not exist.
+    static void checkRead(const Caller& caller, const std::string& collection,
+                          const std::string& id, const std::optional<documents::Document>& stored);
+    // `result` is the whole document as it would be after the write.
+    static void checkWrite(const Caller& caller, const std::string& collection,
+                           const std::string& id, const std::optional<documents::Document>& stored,
+                           const nlohmann::ordered_json& result);
+    static void checkDelete(const Caller& caller, const std::string& collection,
+                            const documents::Document& stored);
+    // Also refuses filters and orderings on fields the collection does not have.
+    static void checkQuery(const Caller& caller, const documents::Query& query);
+    // Whether `add` (a store-chosen id) is allowed in the collection at all.
+    static bool allowsGeneratedIds(const std::string& collection);
+};
+
+} // namespace tavelo::cloud
