@@ -1,0 +1,135 @@
+#include "platform/WebRequest.h"
+
+#include "platform/Engine.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+namespace Tavelo {
+
+struct WebRequest::State {
+    QUrl url;
+    bool wantsPicture = false;
+    QPointer<QNetworkReply> reply;
+    Result result = Result::InProgress;
+    QString error;
+    int responseCode = 0;
+    QByteArray bytes;
+    std::optional<Picture> picture;
+    std::vector<std::function<void()>> callbacks;
+
+    void finish(QNetworkReply* finished) {
+        responseCode = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        bytes = finished->readAll();
+        if (finished->error() == QNetworkReply::NoError) {
+            result = Result::Success;
+        } else if (responseCode >= 400) {
+            result = Result::ProtocolError;
+            error =
+                QStringLiteral("HTTP/1.1 %1 %2")
+                    .arg(responseCode)
+                    .arg(
+                        finished->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        } else {
+            result = Result::ConnectionError;
+            error = finished->error() == QNetworkReply::OperationCanceledError
+                        ? QStringLiteral("Request aborted")
+                        : finished->errorString();
+        }
+        if (result == Result::Success && wantsPicture) {
+            picture = Picture::decode(bytes);
+            if (!picture) {
+                result = Result::DataProcessingError;
+                error = QStringLiteral("The answer is no PNG or JPEG picture");
+            }
+        }
+        finished->deleteLater();
+        for (auto& callback : std::exchange(callbacks, {}))
+            callback();
+    }
+};
+
+namespace {
+QNetworkAccessManager& network() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+QNetworkRequest requestFor(const QUrl& url, const WebRequest::Headers& headers) {
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    return request;
+}
+} // namespace
+
+WebRequest WebRequest::post(const QUrl& url, const QByteArray& body, const Headers& headers) {
+    auto state = std::make_shared<State>();
+    state->url = url;
+    state->reply = network().post(requestFor(url, headers), body);
+    QObject::connect(state->reply, &QNetworkReply::finished, state->reply,
+                     [state, reply = state->reply.data()] { state->finish(reply); });
+    return WebRequest(state);
+}
+
+WebRequest WebRequest::get(const QUrl& url, const Headers& headers) {
+    auto state = std::make_shared<State>();
+    state->url = url;
+    state->reply = network().get(requestFor(url, headers));
+    QObject::connect(state->reply, &QNetworkReply::finished, state->reply,
+                     [state, reply = state->reply.data()] { state->finish(reply); });
+    return WebRequest(state);
+}
+
+WebRequest WebRequest::getPicture(const QUrl& url) {
+    WebRequest request = get(url);
+    request.m_state->wantsPicture = true;
+    return request;
+}
+
+bool WebRequest::isDone() const {
+    return m_state->result != Result::InProgress;
+}
+WebRequest::Result WebRequest::result() const {
+    return m_state->result;
+}
+QString WebRequest::error() const {
+    return m_state->error;
+}
+int WebRequest::responseCode() const {
+    return m_state->responseCode;
+}
+QByteArray WebRequest::bytes() const {
+    return m_state->bytes;
+}
+QString WebRequest::text() const {
+    return QString::fromUtf8(m_state->bytes);
+}
+const std::optional<Picture>& WebRequest::picture() const {
+    return m_state->picture;
+}
+QUrl WebRequest::url() const {
+    return m_state->url;
+}
+
+void WebRequest::abort() {
+    if (m_state->reply && !isDone())
+        m_state->reply->abort();
+}
+
+void WebRequest::onDone(std::function<void()> callback) {
+    if (isDone())
+        callback();
+    else
+        m_state->callbacks.push_back(std::move(callback));
+}
+
+void WebRequest::await_suspend(Routine::Handle routine) {
+    onDone(Engine::resumer(routine));
+}
+
+} // namespace Tavelo
