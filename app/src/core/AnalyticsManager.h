@@ -1,14 +1,19 @@
 #pragma once
 
+#include "core/ICloudServiceModule.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 namespace Tavelo {
 
 // The one place that reports usage events. Every event is also written to the
 // debug log. Callers reach it through instance(); without one, nothing is sent.
-class AnalyticsManager : public QObject {
+// Events are sent once the module is initialised and the hosted platform
+// exists; one that does not reach the service is a warning in the log.
+class AnalyticsManager : public QObject, public ICloudServiceModule {
     Q_OBJECT
 public:
     static inline const QString EVENT_NS_CONFIG_SUCCESS = QStringLiteral("ns_config_success");
@@ -29,6 +34,8 @@ public:
     // Null until one has been created.
     static AnalyticsManager* instance();
 
+    // Turns collection on.
+    void InitModule() override;
     bool isInitialized() const { return m_initialized; }
 
     // An event without parameters.
@@ -38,6 +45,8 @@ public:
     void LogNormalEvent(const QString& events, const QString& key, const QString& val);
 
 private:
+    void send(const QString& name, std::optional<QString> itemId);
+
     static inline QPointer<AnalyticsManager> s_instance;
     bool m_initialized = false;
 };

@@ -4,36 +4,68 @@
 
 namespace Tavelo {
 
-void CloudAnalytics::logEvent(const QString& name,
-                              std::optional<std::pair<QString, QString>> parameter,
-                              std::function<void(CloudResult<CloudDone>)> done) {
+CloudAnalytics::CloudAnalytics(CloudHttp& http, CloudAuth& auth)
+    : _http(http)
+    , _auth(auth)
+    , _stateListener(auth.addStateListener([this] { sendWaiting(); })) {}
+
+CloudAnalytics::~CloudAnalytics() {
+    _auth.removeStateListener(_stateListener);
+}
+
+void CloudAnalytics::logEvent(const QString& name, std::optional<QString> itemId, Done done) {
     if (!done)
         done = [](CloudResult<CloudDone>) {};
     if (!_enabled) {
         done(CloudDone{});
         return;
     }
-    nlohmann::ordered_json event = {{"name", name.toStdString()},
-                                    {"params", nlohmann::ordered_json::object()}};
-    if (parameter)
-        event["params"][parameter->first.toStdString()] = parameter->second.toStdString();
-    auto send = [this, body = jsonBody(event), done](const QString& token) {
-        sendJson(_http, CloudHttpRequest{"POST", CloudRoutes::ANALYTICS_EVENTS, body, token},
+    Event event{name, std::move(itemId), std::move(done)};
+    if (!_auth.currentUser()) {
+        std::unique_lock lock(_mutex);
+        if (_waiting.size() >= MAX_WAITING_EVENTS) {
+            lock.unlock();
+            event.done(CloudError{0, QStringLiteral("dropped"),
+                                  QStringLiteral("Too many events wait for a signed-in user"),
+                                  false});
+            return;
+        }
+        _waiting.append(std::move(event));
+        return;
+    }
+    send(std::move(event));
+}
+
+void CloudAnalytics::sendWaiting() {
+    if (!_auth.currentUser())
+        return;
+    QList<Event> waiting;
+    {
+        std::lock_guard lock(_mutex);
+        waiting.swap(_waiting);
+    }
+    for (Event& event : waiting)
+        send(std::move(event));
+}
+
+void CloudAnalytics::send(Event event) {
+    nlohmann::ordered_json body = {{"name", event.name.toStdString()}};
+    if (event.itemId)
+        body["parameter"] = event.itemId->toStdString();
+    _auth.getIdToken(false, [this, body = jsonBody(body),
+                             done = std::move(event.done)](CloudResult<QString> token) {
+        if (!token.ok()) {
+            done(token.error());
+            return;
+        }
+        sendJson(_http,
+                 CloudHttpRequest{"POST", CloudRoutes::ANALYTICS_EVENTS, body, token.value()},
                  [done](CloudResult<nlohmann::ordered_json> reply) {
                      if (reply.ok())
                          done(CloudDone{});
                      else
                          done(reply.error());
                  });
-    };
-    if (!_auth.currentUser()) {
-        send({});
-        return;
-    }
-    // Events of a signed-in user carry their uid through the token; an event
-    // whose token cannot be had is still sent, without it.
-    _auth.getIdToken(false, [send](CloudResult<QString> token) {
-        send(token.ok() ? token.value() : QString());
     });
 }
 

@@ -2,35 +2,51 @@
 
 #include "platform/cloud/CloudAuth.h"
 
+#include <QList>
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace Tavelo {
 
 // The analytics service of the cloud server: named events with at most one
-// string parameter, sent one request per event, with the signed-in user's
-// token when there is one.
+// string parameter (the item an event is about), one request per event,
+// always on behalf of the signed-in user. Events logged while nobody is
+// signed in wait (a bounded number of them) and go out once someone is.
 class CloudAnalytics {
 public:
-    // The service's standard parameter naming the item an event is about.
-    static constexpr char PARAMETER_ITEM_ID[] = "item_id";
+    static constexpr int MAX_WAITING_EVENTS = 100;
 
-    CloudAnalytics(CloudHttp& http, CloudAuth& auth)
-        : _http(http)
-        , _auth(auth) {}
+    using Done = std::function<void(CloudResult<CloudDone>)>;
+
+    CloudAnalytics(CloudHttp& http, CloudAuth& auth);
+    ~CloudAnalytics();
+    CloudAnalytics(const CloudAnalytics&) = delete;
+    CloudAnalytics& operator=(const CloudAnalytics&) = delete;
 
     void setCollectionEnabled(bool enabled) { _enabled = enabled; }
     bool collectionEnabled() const { return _enabled; }
 
-    // `done` (optional) runs on the service thread; events are dropped while
-    // collection is off.
-    void logEvent(const QString& name, std::optional<std::pair<QString, QString>> parameter,
-                  std::function<void(CloudResult<CloudDone>)> done = {});
+    // `done` (optional) runs on the service thread once the event was sent
+    // or refused; events are dropped while collection is off.
+    void logEvent(const QString& name, std::optional<QString> itemId, Done done = {});
 
 private:
+    struct Event {
+        QString name;
+        std::optional<QString> itemId;
+        Done done;
+    };
+
+    void send(Event event);
+    void sendWaiting();
+
     CloudHttp& _http;
     CloudAuth& _auth;
     std::atomic<bool> _enabled{false};
+    std::mutex _mutex;
+    QList<Event> _waiting;
+    int _stateListener;
 };
 
 } // namespace Tavelo

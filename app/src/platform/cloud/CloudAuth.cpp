@@ -22,8 +22,7 @@ CloudUserPtr userFrom(const ordered_json& object) {
     user->uid = jsonString(object, "uid");
     user->email = jsonString(object, "email");
     user->displayName = jsonString(object, "displayName");
-    if (auto it = object.find("anonymous"); it != object.end() && it->is_boolean())
-        user->anonymous = it->get<bool>();
+    user->anonymous = jsonString(object, "provider") == QLatin1String("anonymous");
     return user;
 }
 
@@ -92,37 +91,24 @@ void CloudAuth::setUser(CloudUserPtr user, const QString& refreshToken) {
         notifyListeners();
 }
 
-// Session replies: {"user":{uid,email,displayName,anonymous}, "idToken",
-// "refreshToken", "expiresIn" (seconds)}.
-CloudError CloudAuth::acceptSession(const ordered_json& reply, CloudUserPtr& user) {
+// Sign-in replies carry the account ("uid", "provider", "email",
+// "displayName") and "idToken", "expiresIn" (seconds), "refreshToken";
+// token renewals carry "uid", "idToken" and "expiresIn".
+std::optional<CloudError> CloudAuth::acceptTokens(const ordered_json& reply) {
     const QString idToken = jsonString(reply, "idToken");
-    const QString refreshToken = jsonString(reply, "refreshToken");
-    const auto userObject = reply.is_object() ? reply.find("user") : reply.end();
-    if (idToken.isEmpty() || refreshToken.isEmpty() || userObject == reply.end())
+    if (idToken.isEmpty() || jsonString(reply, "uid").isEmpty())
         return CloudError{0, QStringLiteral("bad-reply"),
-                          QStringLiteral("The sign-in reply lacks its user or tokens"), false};
-    user = userFrom(*userObject);
-    {
-        // The same account signed in again (or its token renewed) stays the
-        // same user object, so holders see no change of user.
-        std::lock_guard lock(_mutex);
-        if (_user && _user->uid == user->uid && _user->email == user->email &&
-            _user->displayName == user->displayName && _user->anonymous == user->anonymous)
-            user = _user;
-    }
+                          QStringLiteral("The sign-in reply lacks its user or token"), false};
     int expiresIn = 3600;
     if (auto it = reply.find("expiresIn"); it != reply.end() && it->is_number_integer())
         expiresIn = it->get<int>();
-    {
-        std::lock_guard lock(_mutex);
-        _idToken = idToken;
-        _idTokenExpiry = Clock::now() + std::chrono::seconds(expiresIn) - TOKEN_MARGIN;
-    }
-    setUser(user, refreshToken);
-    return {};
+    std::lock_guard lock(_mutex);
+    _idToken = idToken;
+    _idTokenExpiry = Clock::now() + std::chrono::seconds(expiresIn) - TOKEN_MARGIN;
+    return std::nullopt;
 }
 
-void CloudAuth::postSession(const QString& path, ordered_json body, Done<CloudUserPtr> done) {
+void CloudAuth::postSignIn(const QString& path, ordered_json body, Done<CloudUserPtr> done) {
     CloudHttpRequest request{"POST", path, jsonBody(body)};
     sendJson(_http, std::move(request),
              [this, done = std::move(done)](CloudResult<ordered_json> reply) {
@@ -130,27 +116,34 @@ void CloudAuth::postSession(const QString& path, ordered_json body, Done<CloudUs
                      done(reply.error());
                      return;
                  }
-                 CloudUserPtr user;
-                 CloudError error = acceptSession(reply.value(), user);
-                 if (!user) {
-                     done(error);
+                 const QString refreshToken = jsonString(reply.value(), "refreshToken");
+                 if (auto error = acceptTokens(reply.value())) {
+                     done(*error);
                      return;
                  }
+                 if (refreshToken.isEmpty()) {
+                     done(CloudError{0, QStringLiteral("bad-reply"),
+                                     QStringLiteral("The sign-in reply lacks its refresh token"),
+                                     false});
+                     return;
+                 }
+                 CloudUserPtr user = userFrom(reply.value());
+                 setUser(user, refreshToken);
                  done(user);
              });
 }
 
 void CloudAuth::signInWithEmail(const QString& email, const QString& password,
                                 Done<CloudUserPtr> done) {
-    postSession(CloudRoutes::AUTH_SIGN_IN,
-                {{"email", email.toStdString()}, {"password", password.toStdString()}},
-                std::move(done));
+    postSignIn(CloudRoutes::AUTH_SIGN_IN,
+               {{"email", email.toStdString()}, {"password", password.toStdString()}},
+               std::move(done));
 }
 
 void CloudAuth::createUser(const QString& email, const QString& password, Done<CloudUserPtr> done) {
-    postSession(CloudRoutes::AUTH_SIGN_UP,
-                {{"email", email.toStdString()}, {"password", password.toStdString()}},
-                std::move(done));
+    postSignIn(CloudRoutes::AUTH_SIGN_UP,
+               {{"email", email.toStdString()}, {"password", password.toStdString()}},
+               std::move(done));
 }
 
 void CloudAuth::signInAnonymously(Done<CloudUserPtr> done) {
@@ -162,25 +155,44 @@ void CloudAuth::signInAnonymously(Done<CloudUserPtr> done) {
             if (resumed.ok() || resumed.cancelled() || resumed.error().code == 0)
                 done(resumed);
             else
-                postSession(CloudRoutes::AUTH_ANONYMOUS, ordered_json::object(), done);
+                postSignIn(CloudRoutes::AUTH_ANONYMOUS, ordered_json::object(), done);
         });
         return;
     }
-    postSession(CloudRoutes::AUTH_ANONYMOUS, ordered_json::object(), std::move(done));
+    postSignIn(CloudRoutes::AUTH_ANONYMOUS, ordered_json::object(), std::move(done));
 }
 
 void CloudAuth::resumeSession(Done<CloudUserPtr> done) {
     QString refreshToken;
+    CloudUserPtr user;
     {
         std::lock_guard lock(_mutex);
         refreshToken = _refreshToken;
+        user = _user;
     }
-    if (refreshToken.isEmpty()) {
+    if (refreshToken.isEmpty() || !user) {
         done(notSignedIn());
         return;
     }
-    postSession(CloudRoutes::AUTH_REFRESH, {{"refreshToken", refreshToken.toStdString()}},
-                std::move(done));
+    sendJson(_http,
+             CloudHttpRequest{"POST", CloudRoutes::AUTH_REFRESH,
+                              jsonBody({{"refreshToken", refreshToken.toStdString()}})},
+             [this, user, done = std::move(done)](CloudResult<ordered_json> reply) {
+                 if (!reply.ok()) {
+                     done(reply.error());
+                     return;
+                 }
+                 if (jsonString(reply.value(), "uid") != user->uid) {
+                     done(CloudError{0, QStringLiteral("bad-reply"),
+                                     QStringLiteral("The renewed token is another user's"), false});
+                     return;
+                 }
+                 if (auto error = acceptTokens(reply.value())) {
+                     done(*error);
+                     return;
+                 }
+                 done(user);
+             });
 }
 
 void CloudAuth::withToken(std::function<void(CloudResult<QString>)> next) {
@@ -224,7 +236,7 @@ void CloudAuth::updateProfile(const QString& displayName, Done<CloudDone> done) 
             done(token.error());
             return;
         }
-        CloudHttpRequest request{"POST", CloudRoutes::AUTH_PROFILE,
+        CloudHttpRequest request{"PATCH", CloudRoutes::AUTH_ACCOUNT,
                                  jsonBody({{"displayName", displayName.toStdString()}}),
                                  token.value()};
         sendJson(_http, std::move(request), [this, displayName, done](auto reply) {
@@ -232,13 +244,22 @@ void CloudAuth::updateProfile(const QString& displayName, Done<CloudDone> done) 
                 done(reply.error());
                 return;
             }
-            std::lock_guard lock(_mutex);
-            if (_user) {
-                auto renamed = std::make_shared<CloudUser>(*_user);
-                renamed->displayName = displayName;
-                // The same signed-in user with a new name: no state change.
-                _user = renamed;
+            // The same signed-in user with a new name: kept, but no state change.
+            std::shared_ptr<CloudUser> renamed;
+            CloudSession session;
+            std::function<void(const std::optional<CloudSession>&)> keeper;
+            {
+                std::lock_guard lock(_mutex);
+                if (_user) {
+                    renamed = std::make_shared<CloudUser>(*_user);
+                    renamed->displayName = displayName;
+                    _user = renamed;
+                    session = CloudSession{*renamed, _refreshToken};
+                    keeper = _keeper;
+                }
             }
+            if (keeper)
+                keeper(session);
             done(CloudDone{});
         });
     });
@@ -250,7 +271,7 @@ void CloudAuth::deleteUser(Done<CloudDone> done) {
             done(token.error());
             return;
         }
-        CloudHttpRequest request{"DELETE", CloudRoutes::AUTH_USER, {}, token.value()};
+        CloudHttpRequest request{"DELETE", CloudRoutes::AUTH_ACCOUNT, {}, token.value()};
         sendJson(_http, std::move(request), [this, done](auto reply) {
             if (!reply.ok()) {
                 done(reply.error());

@@ -67,8 +67,8 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void postSession(const QString& path, nlohmann::ordered_json body, Done<CloudUserPtr> done);
-    CloudError acceptSession(const nlohmann::ordered_json& reply, CloudUserPtr& user);
+    void postSignIn(const QString& path, nlohmann::ordered_json body, Done<CloudUserPtr> done);
+    std::optional<CloudError> acceptTokens(const nlohmann::ordered_json& reply);
     void setUser(CloudUserPtr user, const QString& refreshToken);
     void notifyListeners();
     void withToken(std::function<void(CloudResult<QString>)> next);

@@ -110,7 +110,7 @@ void CloudDocuments::add(const QString& collection, const ordered_json& fields,
 }
 
 void CloudDocuments::query(const CloudQuery& query, Done<std::vector<CloudDocument>> done) {
-    ordered_json body = ordered_json::object();
+    ordered_json body = {{"collection", query.collection.toStdString()}};
     ordered_json where = ordered_json::array();
     for (const auto& [field, value] : query.where)
         where.push_back({{"field", field.toStdString()}, {"value", value}});
@@ -123,26 +123,25 @@ void CloudDocuments::query(const CloudQuery& query, Done<std::vector<CloudDocume
     if (query.startAfter)
         body["startAfter"] = {{"id", query.startAfter->id.toStdString()},
                               {"fields", query.startAfter->fields}};
-    call("POST", documentPath(query.collection) + CloudRoutes::QUERY_SUFFIX, std::move(body),
-         [done](CloudResult<ordered_json> reply) {
-             withDone<std::vector<CloudDocument>>(reply, done, [&](const ordered_json& value) {
-                 auto list = value.is_object() ? value.find("documents") : value.end();
-                 if (list == value.end() || !list->is_array()) {
-                     done(malformed("query reply"));
-                     return;
-                 }
-                 std::vector<CloudDocument> documents;
-                 for (const ordered_json& item : *list) {
-                     auto document = documentFrom(item);
-                     if (!document) {
-                         done(malformed("document in a query reply"));
-                         return;
-                     }
-                     documents.push_back(std::move(*document));
-                 }
-                 done(std::move(documents));
-             });
-         });
+    call("POST", CloudRoutes::QUERY, std::move(body), [done](CloudResult<ordered_json> reply) {
+        withDone<std::vector<CloudDocument>>(reply, done, [&](const ordered_json& value) {
+            auto list = value.is_object() ? value.find("documents") : value.end();
+            if (list == value.end() || !list->is_array()) {
+                done(malformed("query reply"));
+                return;
+            }
+            std::vector<CloudDocument> documents;
+            for (const ordered_json& item : *list) {
+                auto document = documentFrom(item);
+                if (!document) {
+                    done(malformed("document in a query reply"));
+                    return;
+                }
+                documents.push_back(std::move(*document));
+            }
+            done(std::move(documents));
+        });
+    });
 }
 
 } // namespace Tavelo

@@ -45,13 +45,13 @@ void CloudFiles::upload(const QString& objectPath, QByteArray bytes, QByteArray 
 }
 
 void CloudFiles::downloadUrl(const QString& objectPath, Done<QString> done) {
-    call(CloudHttpRequest{"GET", CloudRoutes::STORAGE_LINKS + encodedObjectPath(objectPath)},
+    call(CloudHttpRequest{"GET", CloudRoutes::STORAGE_OBJECTS + encodedObjectPath(objectPath)},
          [done](CloudResult<ordered_json> reply) {
              if (!reply.ok()) {
                  done(reply.error());
                  return;
              }
-             const QString url = jsonString(reply.value(), "url");
+             const QString url = jsonString(reply.value(), "downloadUrl");
              if (url.isEmpty())
                  done(CloudError{0, QStringLiteral("bad-reply"),
                                  QStringLiteral("The file storage sent no download link"), false});

@@ -13,22 +13,19 @@ CloudError badReply(int status) {
         false};
 }
 
-// Error replies carry {"error":{"code":N,"kind":"...","message":"..."}}.
+// Error replies carry {"error":{"code":"wrong-password","message":"...",
+// "number":12}}: the text code is the kind, the number the service's code.
 CloudError serviceError(int status, const ordered_json& body) {
     CloudError error{0, QStringLiteral("http-%1").arg(status),
                      QStringLiteral("The cloud server answered HTTP %1").arg(status), false};
-    const ordered_json* detail = &body;
-    if (body.is_object() && body.contains("error") && body["error"].is_object())
-        detail = &body["error"];
-    if (!detail->is_object())
+    if (!body.is_object() || !body.contains("error") || !body["error"].is_object())
         return error;
-    if (auto code = detail->find("code"); code != detail->end() && code->is_number_integer())
-        error.code = code->get<int>();
-    if (QString kind = jsonString(*detail, "kind"); !kind.isEmpty())
+    const ordered_json& detail = body["error"];
+    if (auto number = detail.find("number"); number != detail.end() && number->is_number_integer())
+        error.code = number->get<int>();
+    if (QString kind = jsonString(detail, "code"); !kind.isEmpty())
         error.kind = kind;
-    else if (QString name = jsonString(body, "error"); !name.isEmpty())
-        error.kind = name;
-    if (QString message = jsonString(*detail, "message"); !message.isEmpty())
+    if (QString message = jsonString(detail, "message"); !message.isEmpty())
         error.message = message;
     return error;
 }

@@ -123,6 +123,13 @@ QString CloudRemoteConfig::getValue(const QString& key) const {
     return _defaults.value(key);
 }
 
+QMap<QString, QString> CloudRemoteConfig::activeValues() const {
+    std::lock_guard lock(_mutex);
+    QMap<QString, QString> values = _defaults;
+    values.insert(_active);
+    return values;
+}
+
 CloudRemoteConfig::FetchInfo CloudRemoteConfig::info() const {
     std::lock_guard lock(_mutex);
     return _info;

@@ -37,6 +37,8 @@ public:
     void activate(Done<bool> done);
     // The active value, else the default, else "".
     QString getValue(const QString& key) const;
+    // Every key with a value: the defaults overlaid by the active values.
+    QMap<QString, QString> activeValues() const;
     FetchInfo info() const;
 
 private:

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/ICloudServiceModule.h"
+#include "platform/Task.h"
+#include "platform/cloud/CloudDocuments.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <optional>
+
+namespace Tavelo {
+
+class UserData;
+
+// The users, artworks and likes collections of the hosted document store.
+// Every operation returns a task that completes on the main thread: writes
+// log their outcome and complete either way; reads fail their task on a
+// store error.
+class DocumentStoreManager : public QObject, public ICloudServiceModule {
+    Q_OBJECT
+public:
+    static inline const QString USERS = QStringLiteral("users");
+    static inline const QString ARTWORKS = QStringLiteral("artworks");
+    static inline const QString LIKES = QStringLiteral("likes");
+
+    // The first one becomes instance(); a second one removes itself.
+    explicit DocumentStoreManager(QObject* parent = nullptr);
+    ~DocumentStoreManager() override;
+
+    static DocumentStoreManager* instance();
+
+    void InitModule() override;
+    bool isInitialized() const { return _initialized; }
+
+    Task<bool> UserExistsAsync(const QString& uid);
+    Task<void> AddUserToStoreAsync(const UserData& userData);
+
+    Task<void> AddLikeToStoreAsync(const QString& userId, const QString& artworkId);
+    Task<void> DeleteLikeFromStoreAsync(const QString& userId, const QString& artworkId);
+    Task<QStringList> GetLikedArtworksForUserAsync(const QString& userId);
+
+    Task<void> SetPublishToStoreAsync(const QString& artworkId, bool publish);
+
+    // The last document of the latest non-empty feed page: where the next
+    // page starts. One cursor for every kind of feed query.
+    std::optional<CloudDocument> lastArtwork;
+
+private:
+    void FindLikes(const QString& userId, const QString& artworkId, Task<void> task,
+                   std::function<void(std::vector<CloudDocument>)> found);
+    void DeleteLikeDocuments(std::vector<CloudDocument> likes, QString userId, QString artworkId,
+                             Task<void> done);
+
+    static inline QPointer<DocumentStoreManager> s_instance;
+    bool _initialized = false;
+    CloudDocuments* store = nullptr;
+};
+
+} // namespace Tavelo
