@@ -130,7 +130,7 @@ asio::awaitable<void> HttpServer::Impl::acceptLoop() {
         tcp::socket socket =
             co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
-            if (!acceptor.is_open())
+            if (ec == asio::error::operation_aborted || !acceptor.is_open())
                 co_return;
             logWarning(options.logCategory, "accept failed").field("error", ec.message());
             continue;

@@ -1,0 +1,55 @@
+#pragma once
+
+// Starts the real tavelo-cloud on a free loopback port with a temporary data
+// folder, and stops it (and removes the folder) at the end.
+
+#include "mureva/testing/HttpTestClient.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tavelo::cloud::testing {
+
+struct ApiReply {
+    int status = 0;
+    nlohmann::ordered_json json; // null when the body is not JSON
+    std::string body;
+    std::map<std::string, std::string> headers;
+
+    std::string errorCode() const;
+    int errorNumber() const;
+};
+
+struct Session {
+    std::string uid;
+    std::string idToken;
+    std::string refreshToken;
+};
+
+class CloudProcess {
+public:
+    CloudProcess();
+    ~CloudProcess();
+
+    unsigned short port() const { return port_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+
+    // One request on a fresh connection; token empty: no Authorization.
+    ApiReply call(const std::string& method, const std::string& target,
+                  const std::string& body = {}, const std::string& token = {},
+                  const std::string& extraHeaders = {}) const;
+    Session signUp(const std::string& email, const std::string& password = "password-1");
+    Session guest();
+    // Runs the command line on this server's data folder; its stdout.
+    std::string runCommand(const std::vector<std::string>& args, int* status = nullptr) const;
+
+private:
+    std::filesystem::path dataDir_;
+    pid_t pid_ = -1;
+    unsigned short port_ = 0;
+};
+
+} // namespace tavelo::cloud::testing
