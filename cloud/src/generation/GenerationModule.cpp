@@ -1,0 +1,60 @@
+#include "GenerationModule.h"
+
+#include "GenerationRoutes.h"
+#include "HttpClient.h"
+#include "LocalJobService.h"
+#include "RunpodJobService.h"
+#include "auth/Authenticator.h"
+#include "mureva/common/Log.h"
+
+namespace tavelo::generation {
+
+GenerationModule::GenerationModule(GenerationSettings settings)
+    : settings_(std::move(settings))
+    , client_(std::make_unique<HttpClient>(1)) {}
+
+GenerationModule::~GenerationModule() {
+    // Abandon requests in flight first: their callbacks would touch the services.
+    client_->stop();
+    local_.reset();
+    runpod_.reset();
+}
+
+std::unique_ptr<cloud::ServiceModule>
+GenerationModule::create(const std::filesystem::path& dataDir,
+                         const std::filesystem::path& settingsFile) {
+    std::filesystem::path file = settingsFile;
+    if (file.empty() && std::filesystem::exists(dataDir / "generation.json"))
+        file = dataDir / "generation.json";
+    GenerationSettings settings =
+        file.empty() ? GenerationSettings{} : loadGenerationSettings(file);
+    mureva::common::logInfo("tavelo.generation", "settings")
+        .field("file", file.empty() ? std::string("built-in") : file.string())
+        .field("endpoints", settings.endpoints.size());
+    return std::make_unique<GenerationModule>(std::move(settings));
+}
+
+void GenerationModule::registerRoutes(mureva::common::Router& router,
+                                      cloud::ModuleContext& context) {
+    const cloud::Authenticator& authenticator = context.authenticator;
+    registerRoutes(router, context, [&authenticator](const mureva::common::Request& request) {
+        return authenticator.require(request).uid;
+    });
+}
+
+void GenerationModule::registerRoutes(
+    mureva::common::Router& router, cloud::ModuleContext& context,
+    std::function<std::string(const mureva::common::Request&)> verify) {
+    local_ =
+        std::make_unique<LocalJobService>(settings_, context.store, context.databasePool, *client_);
+    runpod_ = std::make_unique<RunpodJobService>(settings_, context.store, context.databasePool,
+                                                 *client_, systemMs);
+    LocalJobService* local = local_.get();
+    context.metrics.addGauge("generation_unfinished_jobs",
+                             "Jobs queued or running on the local job service",
+                             [local] { return static_cast<double>(local->unfinishedJobs()); });
+    addJobRoute(router, settings_, verify, {*local_, *runpod_});
+    addRelayRoute(router, settings_, std::move(verify), *client_);
+}
+
+} // namespace tavelo::generation

@@ -1,0 +1,37 @@
+#include "Job.h"
+
+#include <array>
+#include <random>
+
+namespace tavelo::generation {
+
+namespace {
+constexpr std::array<const char*, 6> names = {"IN_QUEUE", "IN_PROGRESS", "COMPLETED",
+                                              "FAILED",   "CANCELLED",   "TIMED_OUT"};
+}
+
+const char* statusName(JobStatus status) {
+    return names[static_cast<std::size_t>(status)];
+}
+
+std::optional<JobStatus> parseStatus(const std::string& name) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (name == names[i])
+            return static_cast<JobStatus>(i);
+    return std::nullopt;
+}
+
+std::string newJobId() {
+    thread_local std::random_device device; // /dev/urandom on Linux
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string id;
+    for (int group : {8, 4, 4, 4, 12}) {
+        if (!id.empty())
+            id += '-';
+        for (int i = 0; i < group; ++i)
+            id += hex[device() & 15];
+    }
+    return id;
+}
+
+} // namespace tavelo::generation
