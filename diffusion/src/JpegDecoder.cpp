@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <jerror.h>
 #include <jpeglib.h>
 #include <memory>
 
@@ -17,6 +18,7 @@ struct DecodeJob {
     jpeg_error_mgr errors;
     std::jmp_buf jump;
     jpeg_decompress_struct info;
+    bool truncated = false;
     Picture picture;
 };
 
@@ -24,12 +26,17 @@ struct DecodeJob {
     std::longjmp(reinterpret_cast<DecodeJob*>(info->client_data)->jump, 1);
 }
 
-void stayQuiet(j_common_ptr, int) {}
+// Warnings stay quiet, except that a file cut short is refused rather than
+// returned with its missing rows painted grey.
+void noteTruncation(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<DecodeJob*>(info->client_data)->truncated = true;
+}
 
 bool decode(DecodeJob* job, std::string_view bytes) {
     job->info.err = jpeg_std_error(&job->errors);
     job->errors.error_exit = jumpBack;
-    job->errors.emit_message = stayQuiet;
+    job->errors.emit_message = noteTruncation;
     job->info.client_data = job;
     jpeg_create_decompress(&job->info);
     if (setjmp(job->jump)) {
@@ -53,7 +60,7 @@ bool decode(DecodeJob* job, std::string_view bytes) {
     }
     jpeg_finish_decompress(&job->info);
     jpeg_destroy_decompress(&job->info);
-    return true;
+    return !job->truncated;
 }
 
 } // namespace

@@ -290,7 +290,8 @@ ordered_json parseBodyObject(std::string_view body) {
     try {
         parsed = ordered_json::parse(body);
     } catch (const nlohmann::json::parse_error& error) {
-        throw ValidationFailure({{{"body", int(error.byte)},
+        // Counted from 0, as the position of the character that did not fit.
+        throw ValidationFailure({{{"body", int(error.byte) - 1},
                                   "Expecting value: the body is not valid JSON",
                                   "value_error.jsondecode"}});
     }
