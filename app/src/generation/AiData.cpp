@@ -1,6 +1,5 @@
 #include "generation/AiData.h"
 
-#include "core/RemoteConfigManager.h"
 #include "generation/AiDataRecordsJson.h"
 #include "platform/Log.h"
 
@@ -58,14 +57,6 @@ auto findFirst(const List& list, Matches matches) -> decltype(&list.front()) {
 AiData& AiData::Instance() {
     static AiData catalog;
     return catalog;
-}
-
-void AiData::loadData() {
-    const auto value = [](const char* key) {
-        return RemoteConfigManager::GetValueStr(QLatin1String(key)).toStdString();
-    };
-    loadFromTexts(value(KEY_CHECKPOINTS), value(KEY_ADDITIONAL_NETWORKS), value(KEY_TAGS),
-                  value(KEY_SUPRISE_ME));
 }
 
 void AiData::loadFromTexts(std::string_view checkpointsText, std::string_view networksText,

@@ -41,6 +41,14 @@ QString formatNetworkWeight(float weight) {
     return text;
 }
 
+bool PromptConfig::hasSelectedTags(int tag_type_id) const {
+    const auto& catalog = AiData::Instance();
+    return std::any_of(selectedTags.begin(), selectedTags.end(), [&](int id) {
+        const auto* tag = catalog.getTagById(id);
+        return tag && tag->type_id == tag_type_id;
+    });
+}
+
 QString PromptConfig::getAiNetworkPromptText() const {
     const auto& catalog = AiData::Instance();
     const auto count = static_cast<float>(selectedAiNetworks.size());

@@ -82,28 +82,4 @@ bool PromptConfig::isSelectedTag(int id) const {
     return std::find(selectedTags.begin(), selectedTags.end(), id) != selectedTags.end();
 }
 
-void PromptConfig::AddSelectedTag(int id) {
-    if (!isSelectedTag(id))
-        selectedTags.push_back(id);
-    save();
-}
-
-void PromptConfig::RemoveSelectedTag(int id) {
-    std::erase(selectedTags, id);
-    save();
-}
-
-void PromptConfig::ClearSelectedTags() {
-    selectedTags.clear();
-    save();
-}
-
-bool PromptConfig::hasSelectedTags(int tag_type_id) const {
-    const auto& catalog = AiData::Instance();
-    return std::any_of(selectedTags.begin(), selectedTags.end(), [&](int id) {
-        const auto* tag = catalog.getTagById(id);
-        return tag && tag->type_id == tag_type_id;
-    });
-}
-
 } // namespace Tavelo

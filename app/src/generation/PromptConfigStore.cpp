@@ -43,4 +43,21 @@ void PromptConfig::save() const {
     Log::info(QStringLiteral("PromptConfig.save(): ") + json, Log::generation());
 }
 
+// Tag selection changes are saved at once.
+void PromptConfig::AddSelectedTag(int id) {
+    if (!isSelectedTag(id))
+        selectedTags.push_back(id);
+    save();
+}
+
+void PromptConfig::RemoveSelectedTag(int id) {
+    std::erase(selectedTags, id);
+    save();
+}
+
+void PromptConfig::ClearSelectedTags() {
+    selectedTags.clear();
+    save();
+}
+
 } // namespace Tavelo

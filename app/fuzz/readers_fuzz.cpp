@@ -1,0 +1,38 @@
+// Feeds one input to every reader of a stored or received text: a stored
+// prompt configuration, the three kinds of reply, and the catalog lists. None
+// may crash, and a configuration that reads must write back to a text that
+// reads to the same configuration.
+
+#include "generation/AiData.h"
+#include "generation/PromptConfig.h"
+
+#include <QLoggingCategory>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+using namespace Tavelo;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QLoggingCategory::setFilterRules(QStringLiteral("mureva.*=false"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    if (const auto config = PromptConfig::fromJsonText(text)) {
+        const auto written = config->Serialize();
+        const auto again = PromptConfig::fromJsonText(written.toStdString());
+        if (!again || again->Serialize() != written)
+            std::abort();
+    }
+
+    (void)AiData::RunpodResponseData::fromJsonText(text);
+    (void)AiData::StableDiffusionImageData::fromJsonText(text);
+    (void)AiData::StableDiffusionProgressData::fromJsonText(text);
+
+    auto& catalog = AiData::Instance();
+    catalog.loadFromTexts(text, text, text, text);
+    return 0;
+}
