@@ -15,15 +15,16 @@ namespace tavelo::documents {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using testing::numbered;
 using testing::TestDatabase;
 
 constexpr int artworkCount = 100'000;
 constexpr int writerThreads = 16;
 
 Json artwork(int i) {
-    const std::string id = "art" + std::to_string(i);
+    const std::string id = numbered("art", i);
     return {{"id", id},
-            {"uid", "user" + std::to_string(i % 500)},
+            {"uid", numbered("user", i % 500)},
             {"username", "someone"},
             {"create_date", std::int64_t{1700000000} + i / 3},
             {"width", 512},
@@ -55,7 +56,7 @@ Seeded& seeded(const std::string& backend) {
         for (int t = 0; t < writerThreads; ++t) {
             writers.emplace_back([&store = *entry.store, t] {
                 for (int i = t; i < artworkCount; i += writerThreads)
-                    store.set("artworks", {"art" + std::to_string(i), artwork(i)});
+                    store.set("artworks", {numbered("art", i), artwork(i)});
             });
         }
         for (auto& writer : writers)
@@ -82,7 +83,7 @@ void feedPage(benchmark::State& state, const std::string& backend) {
                       .where = {{"publish", true}},
                       .orderBy = OrderBy{"create_date", true},
                       .limit = 20,
-                      .startAfterId = "art" + std::to_string(cursor)};
+                      .startAfterId = numbered("art", cursor)};
         const auto start = std::chrono::steady_clock::now();
         auto page = data.store->query(q);
         micros.push_back(

@@ -21,8 +21,8 @@
 // filter value must be a scalar (string, number, bool or null).
 //
 // Ordering compares (kind, value, id). Kinds, lowest first: missing or null;
-// bools (false before true); numbers (integers and doubles together, by
-// value); strings (by UTF-8 bytes); arrays and objects (an order of the
+// numbers (integers and doubles together, by value); strings (by UTF-8
+// bytes); bools (false before true); arrays and objects (an order of the
 // backend's own among themselves). So in ascending order the documents
 // without the field come first, in descending order last. Ties are broken by
 // the document id in the same direction, so paging with a cursor never skips

@@ -27,6 +27,9 @@ PostgresConnection::PostgresConnection(const std::string& url)
         PQfinish(conn_);
         throw DocumentError("unavailable", "cannot connect to PostgreSQL: " + message);
     }
+    // Notices ("relation already exists, skipping") are expected, not news.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
 }
 
 PostgresConnection::~PostgresConnection() {
@@ -81,7 +84,8 @@ const std::string& PostgresConnection::prepared(const std::string& sql, std::siz
         checked(PQexec(conn_, "DEALLOCATE ALL"));
         statementNames_.clear();
     }
-    std::string name = "documents_" + std::to_string(nextStatement_++);
+    std::string name = "documents_";
+    name += std::to_string(nextStatement_++);
     checked(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(paramCount), nullptr));
     return statementNames_.emplace(sql, std::move(name)).first->second;
 }

@@ -66,7 +66,8 @@ std::string jsonbText(const Json& value) {
 }
 
 std::string PostgresDialect::placeholder(std::size_t n) const {
-    return "$" + std::to_string(n);
+    std::string text = "$";
+    return text += std::to_string(n);
 }
 
 std::string PostgresDialect::documentParameter(std::size_t n) const {
@@ -95,7 +96,7 @@ std::vector<std::string> PostgresDialect::orderKey(const std::string& source,
     const std::string x = member(source, field);
     const std::string kind = "jsonb_typeof(" + x + ")";
     return {"CASE " + kind +
-                " WHEN 'boolean' THEN 1 WHEN 'number' THEN 2 WHEN 'string' THEN 3"
+                " WHEN 'number' THEN 1 WHEN 'string' THEN 2 WHEN 'boolean' THEN 3"
                 " WHEN 'array' THEN 4 WHEN 'object' THEN 4 ELSE 0 END",
             "CASE " + kind + " WHEN 'number' THEN " + x +
                 "::numeric WHEN 'boolean' THEN CASE WHEN " + x +

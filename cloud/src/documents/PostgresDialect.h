@@ -23,6 +23,7 @@ public:
                                 const nlohmann::ordered_json& value) const override;
     std::vector<std::string> orderKey(const std::string& source,
                                       const std::string& field) const override;
+    bool seeksRowComparisons() const override { return true; }
 };
 
 } // namespace tavelo::documents

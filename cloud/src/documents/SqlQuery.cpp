@@ -20,9 +20,18 @@ const std::vector<IndexSpec>& indexSpecs() {
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
-    for (const auto& part : parts)
-        text += (text.empty() ? "" : separator) + part;
+    for (const auto& part : parts) {
+        if (!text.empty())
+            text += separator;
+        text += part;
+    }
     return text;
+}
+
+std::string parenthesised(const std::string& text) {
+    std::string result = "(";
+    result += text;
+    return result += ")";
 }
 
 class Builder {
@@ -50,16 +59,8 @@ public:
         key.push_back("id");
         const bool descending = q.orderBy && q.orderBy->descending;
 
-        if (q.startAfterDocument || q.startAfterId) {
-            std::vector<std::string> cursorKey;
-            if (q.orderBy) {
-                cursorKey = dialect_.orderKey(cursorSource(q, collection), q.orderBy->field);
-            }
-            cursorKey.push_back(
-                ref(q.startAfterDocument ? q.startAfterDocument->id : *q.startAfterId));
-            conditions.push_back("(" + joined(key, ", ") + (descending ? ") < (" : ") > (") +
-                                 joined(cursorKey, ", ") + ")");
-        }
+        if (q.startAfterDocument || q.startAfterId)
+            conditions.push_back(after(key, cursorKey(q, collection), descending));
 
         std::vector<std::string> ordering;
         for (const auto& part : key)
@@ -73,14 +74,37 @@ public:
     }
 
 private:
-    // Where the cursor's fields come from: the given document, or the stored one.
-    std::string cursorSource(const Query& q, const std::string& collection) {
-        if (q.startAfterDocument)
-            return dialect_.documentParameter(
-                add(dialect_.fieldsParameterText(q.startAfterDocument->fields)));
-        return "(SELECT " + dialect_.fieldsColumn() +
-               " FROM documents WHERE collection = " + collection +
-               " AND id = " + ref(*q.startAfterId) + ")";
+    // The cursor's key: computed from the given document, or read from the
+    // stored one.
+    std::vector<std::string> cursorKey(const Query& q, const std::string& collection) {
+        std::vector<std::string> parts;
+        if (q.orderBy && q.startAfterDocument) {
+            parts = dialect_.orderKey(dialect_.documentParameter(add(dialect_.fieldsParameterText(
+                                          q.startAfterDocument->fields))),
+                                      q.orderBy->field);
+        } else if (q.orderBy) {
+            const std::string id = ref(*q.startAfterId);
+            for (const auto& part : dialect_.orderKey(dialect_.fieldsColumn(), q.orderBy->field))
+                parts.push_back("(SELECT " + part + " FROM documents WHERE collection = " +
+                                collection + " AND id = " + id + ")");
+        }
+        parts.push_back(ref(q.startAfterDocument ? q.startAfterDocument->id : *q.startAfterId));
+        return parts;
+    }
+
+    // key after cursor in the given direction.
+    std::string after(const std::vector<std::string>& key, const std::vector<std::string>& cursor,
+                      bool descending) const {
+        const std::string less = descending ? " < " : " > ";
+        if (dialect_.seeksRowComparisons())
+            return parenthesised(joined(key, ", ")) + less + parenthesised(joined(cursor, ", "));
+        // k1 <= c1 AND (k1 < c1 OR (k2 <= c2 AND (k2 < c2 OR ... kn < cn)))
+        const std::string lessOrEqual = descending ? " <= " : " >= ";
+        std::string condition = key.back() + less + cursor.back();
+        for (std::size_t i = key.size() - 1; i-- > 0;)
+            condition = key[i] + lessOrEqual + cursor[i] + " AND (" + key[i] + less + cursor[i] +
+                        " OR " + parenthesised(condition) + ")";
+        return condition;
     }
 
     const SqlDialect& dialect_;
@@ -98,10 +122,10 @@ std::vector<std::string> buildIndexes(const SqlDialect& dialect) {
     for (const auto& spec : indexSpecs()) {
         std::vector<std::string> columns = {"collection"};
         for (const auto& field : spec.filterFields)
-            columns.push_back("(" + dialect.filterKey(field) + ")");
+            columns.push_back(parenthesised(dialect.filterKey(field)));
         if (spec.orderField) {
             for (const auto& part : dialect.orderKey(dialect.fieldsColumn(), *spec.orderField))
-                columns.push_back("(" + part + ")");
+                columns.push_back(parenthesised(part));
         }
         columns.push_back("id");
         statements.push_back(std::string("CREATE INDEX IF NOT EXISTS ") + spec.name +

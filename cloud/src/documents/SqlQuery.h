@@ -42,6 +42,9 @@ public:
     // at source (a column or a parenthesised expression).
     virtual std::vector<std::string> orderKey(const std::string& source,
                                               const std::string& field) const = 0;
+    // Whether the database seeks an index for (a, b) < (x, y); if not, the
+    // comparison is spelt out so that its first term can seek.
+    virtual bool seeksRowComparisons() const = 0;
 };
 
 // The statement selecting (id, stored text) of the documents of q. When the

@@ -13,7 +13,8 @@ std::string path(const std::string& field) {
 } // namespace
 
 std::string SqliteDialect::placeholder(std::size_t n) const {
-    return "?" + std::to_string(n);
+    std::string text = "?";
+    return text += std::to_string(n);
 }
 
 std::string SqliteDialect::documentParameter(std::size_t n) const {
@@ -39,12 +40,17 @@ std::string SqliteDialect::filterCondition(const std::string& field, std::size_t
 
 std::vector<std::string> SqliteDialect::orderKey(const std::string& source,
                                                  const std::string& field) const {
+    // One value whose SQLite order is the kind order: missing and null as
+    // -infinity (no stored number is infinite), numbers as themselves, strings
+    // as text (text sorts after numbers), bools and then arrays and objects as
+    // blobs (blobs sort after text) led by a byte that orders them.
     const std::string at = source + ", " + path(field);
-    return {"CASE json_type(" + at +
-                ") WHEN 'true' THEN 1 WHEN 'false' THEN 1 WHEN 'integer' THEN 2"
-                " WHEN 'real' THEN 2 WHEN 'text' THEN 3 WHEN 'array' THEN 4"
-                " WHEN 'object' THEN 4 ELSE 0 END",
-            "IFNULL(json_extract(" + at + "), 0)"};
+    const std::string value = "json_extract(" + at + ")";
+    const std::string container = "CAST(X'02' || " + value + " AS BLOB)";
+    return {"CASE json_type(" + at + ") WHEN 'integer' THEN " + value + " WHEN 'real' THEN " +
+            value + " WHEN 'text' THEN " + value +
+            " WHEN 'false' THEN X'00' WHEN 'true' THEN X'01'" + " WHEN 'array' THEN " + container +
+            " WHEN 'object' THEN " + container + " ELSE -9e999 END"};
 }
 
 } // namespace tavelo::documents

@@ -2,6 +2,8 @@
 
 // How SQLite reads a field: json_extract for the value and json_type for its
 // kind, because json_extract alone gives 1 for true and for 1, and 1 == 1.0.
+// SQLite seeks an index on a range of one expression but not on a row of
+// them, so the ordering is one expression (see orderKey).
 
 #include "SqlQuery.h"
 
@@ -18,6 +20,7 @@ public:
                                 const nlohmann::ordered_json& value) const override;
     std::vector<std::string> orderKey(const std::string& source,
                                       const std::string& field) const override;
+    bool seeksRowComparisons() const override { return false; }
 };
 
 } // namespace tavelo::documents

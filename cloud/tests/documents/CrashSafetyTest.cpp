@@ -19,7 +19,7 @@ MUREVA_BACKEND_SUITE(CrashSafetyTest);
     try {
         auto store = database.open();
         for (std::uint32_t n = 0;; ++n) {
-            const std::string id = "w" + std::to_string(n);
+            const std::string id = numbered("w", n);
             store->set("artworks", {id, {{"n", n}, {"payload", std::string(512, 'p')}}});
             if (n % 2)
                 store->update("artworks", id, {{"publish", true}});
@@ -59,7 +59,7 @@ TEST_P(CrashSafetyTest, AcknowledgedWritesSurviveSigkill) {
 
     auto reopened = database_->open();
     for (std::int64_t i = 0; i <= acknowledged; ++i) {
-        const auto document = reopened->get("artworks", "w" + std::to_string(i));
+        const auto document = reopened->get("artworks", numbered("w", i));
         ASSERT_TRUE(document) << "acknowledged write " << i << " of " << acknowledged << " lost";
         EXPECT_EQ(document->fields["n"], i);
         if (i % 2) {

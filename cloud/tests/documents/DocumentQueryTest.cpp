@@ -93,9 +93,9 @@ TEST_P(DocumentQueryTest, SeveralFiltersMustAllMatch) {
 
 TEST_P(DocumentQueryTest, OrderingRanksKindsThenValuesThenIds) {
     const std::vector<std::pair<std::string, Json>> ascending = {
-        {"m1", nullptr}, {"m2", Json()}, {"b1", false}, {"b2", true}, {"n1", -2.5},
-        {"n2", -1},      {"n3", 0},      {"n4", 0.0},   {"n5", 0.5},  {"n6", 1},
-        {"n7", 1e18},    {"s1", ""},     {"s2", "B"},   {"s3", "a"},  {"s4", "é"},
+        {"m1", nullptr}, {"m2", Json()}, {"n1", -1e300}, {"n2", -2.5}, {"n3", -1}, {"n4", 0},
+        {"n5", 0.0},     {"n6", 0.5},    {"n7", 1},      {"n8", 1e18}, {"s1", ""}, {"s2", "B"},
+        {"s3", "a"},     {"s4", "é"},    {"t1", false},  {"t2", true},
     };
     for (const auto& [id, value] : ascending) {
         if (id == "m1")

@@ -192,8 +192,8 @@ TEST_P(DocumentStoreTest, ConcurrentWritersLoseNothing) {
         workers.emplace_back([&, t] {
             try {
                 for (int r = 0; r < rounds; ++r) {
-                    store_->update("users", "shared", {{"t" + std::to_string(t), r}});
-                    store_->add("likes", {{"userId", "u" + std::to_string(t)}});
+                    store_->update("users", "shared", {{numbered("t", t), r}});
+                    store_->add("likes", {{"userId", numbered("u", t)}});
                 }
             } catch (const std::exception&) {
                 ++failures;
@@ -205,7 +205,7 @@ TEST_P(DocumentStoreTest, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(failures, 0);
     const auto shared = store_->get("users", "shared")->fields;
     for (int t = 0; t < threads; ++t)
-        EXPECT_EQ(shared["t" + std::to_string(t)], rounds - 1);
+        EXPECT_EQ(shared[numbered("t", t)], rounds - 1);
     EXPECT_EQ(store_->query({.collection = "likes"}).size(), std::size_t{threads * rounds});
 }
 

@@ -27,9 +27,8 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
-    std::unique_ptr<DocumentStore> open() override {
-        return openSqliteDocumentStore(folder_ / "documents.sqlite");
-    }
+    std::unique_ptr<DocumentStore> open() override { return openSqliteDocumentStore(location()); }
+    std::string location() const override { return folder_ / "documents.sqlite"; }
 
 private:
     std::filesystem::path folder_;
@@ -37,6 +36,8 @@ private:
 
 void runAdmin(const std::string& url, const std::string& sql) {
     PGconn* conn = PQconnectdb(url.c_str());
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     PGresult* result = PQexec(conn, sql.c_str());
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
     const std::string message = PQerrorMessage(conn);
@@ -60,10 +61,10 @@ public:
             // the cluster is thrown away after the run anyway
         }
     }
-    std::unique_ptr<DocumentStore> open() override {
+    std::unique_ptr<DocumentStore> open() override { return openPostgresDocumentStore(location()); }
+    std::string location() const override {
         const char separator = serverUrl_.find('?') == std::string::npos ? '?' : '&';
-        return openPostgresDocumentStore(serverUrl_ + separator + "options=-csearch_path%3D" +
-                                         schema_);
+        return serverUrl_ + separator + "options=-csearch_path%3D" + schema_;
     }
 
 private:

@@ -19,7 +19,17 @@ public:
     virtual ~TestDatabase() = default;
     // A new store on the same database each call, as after a restart.
     virtual std::unique_ptr<DocumentStore> open() = 0;
+    // Where the database is, for tests that look inside: the SQLite file, or
+    // the libpq URL.
+    virtual std::string location() const = 0;
 };
+
+// prefix followed by n ("w12"). Built by appending: GCC 12 at -O2 and above
+// warns falsely (-Wrestrict) on "literal" + std::to_string(n).
+inline std::string numbered(const char* prefix, long long n) {
+    std::string text = prefix;
+    return text += std::to_string(n);
+}
 
 inline const char* postgresSkipMessage() {
     return "MUREVA_TEST_POSTGRES_URL is not set: PostgreSQL case skipped";

@@ -1,0 +1,116 @@
+// The app's queries are served from their index, in index order: no full
+// scan and no sort, and a cursor seeks into the index.
+
+#include "BackendTest.h"
+#include "PostgresDialect.h"
+#include "SqliteDialect.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace tavelo::documents::testing {
+namespace {
+
+std::string sqlitePlan(const std::string& file, const SqlStatement& statement) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* explain = nullptr;
+    std::string plan;
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + statement.sql).c_str(), -1, &explain,
+                           nullptr) != SQLITE_OK)
+        plan = sqlite3_errmsg(db);
+    while (explain && sqlite3_step(explain) == SQLITE_ROW)
+        plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(explain, 3))) + "\n";
+    sqlite3_finalize(explain);
+    sqlite3_close(db);
+    return plan;
+}
+
+// Plans as if the table were large: a scan or a sort is taken only when no
+// index can serve the query.
+std::string postgresPlan(const std::string& url, const SqlStatement& statement) {
+    PGconn* conn = PQconnectdb(url.c_str());
+    PQclear(PQexec(conn, "SET enable_seqscan = off; SET enable_sort = off"));
+    std::vector<std::string> texts;
+    for (const auto& param : statement.params)
+        texts.push_back(std::holds_alternative<std::string>(param)
+                            ? std::get<std::string>(param)
+                            : std::to_string(std::get<std::int64_t>(param)));
+    std::vector<const char*> values;
+    for (const auto& text : texts)
+        values.push_back(text.c_str());
+    PGresult* result =
+        PQexecParams(conn, ("EXPLAIN " + statement.sql).c_str(), static_cast<int>(values.size()),
+                     nullptr, values.data(), nullptr, nullptr, 0);
+    std::string plan = PQresultErrorMessage(result);
+    for (int row = 0; row < PQntuples(result); ++row)
+        plan += std::string(PQgetvalue(result, row, 0)) + "\n";
+    PQclear(result);
+    PQfinish(conn);
+    return plan;
+}
+
+// A cursor must be a seek into the index, not a filter over the rows before it.
+bool seeksCursor(const Query& q) {
+    return q.startAfterId || q.startAfterDocument;
+}
+
+class QueryPlanTest : public BackendTest {};
+MUREVA_BACKEND_SUITE(QueryPlanTest);
+
+TEST_P(QueryPlanTest, FeedAndLikeQueriesUseTheirIndexes) {
+    const bool sqlite = GetParam() == "sqlite";
+    struct Case {
+        const char* what;
+        Query query;
+        const char* index;
+    };
+    const Query published{.collection = "artworks",
+                          .where = {{"publish", true}},
+                          .orderBy = OrderBy{"create_date", true},
+                          .limit = 20};
+    Query own = published;
+    own.where = {{"uid", "u1"}};
+    Query ownAfterId = own;
+    ownAfterId.startAfterId = "a1";
+    Query publishedAfterDocument = published;
+    publishedAfterDocument.startAfterDocument = Document{"a1", {{"create_date", 5}}};
+    const std::vector<Case> cases = {
+        {"own artworks", own, "documents_by_uid_create_date"},
+        {"own artworks after a cursor id", ownAfterId, "documents_by_uid_create_date"},
+        {"published", published, "documents_by_publish_create_date"},
+        {"published after a cursor document", publishedAfterDocument,
+         "documents_by_publish_create_date"},
+        {"a user's likes",
+         {.collection = "likes", .where = {{"userId", "u1"}, {"artworkId", "a1"}}},
+         "documents_by_user_id"},
+    };
+    for (const auto& c : cases) {
+        if (sqlite) {
+            const std::string plan =
+                sqlitePlan(database_->location(), buildQuery(SqliteDialect(), c.query));
+            EXPECT_NE(plan.find(std::string("USING INDEX ") + c.index + " ("), std::string::npos)
+                << c.what << ":\n"
+                << plan;
+            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << c.what << ":\n" << plan;
+            EXPECT_EQ(plan.find("SCAN documents"), std::string::npos) << c.what << ":\n" << plan;
+            if (seeksCursor(c.query)) {
+                EXPECT_NE(plan.find("AND <expr><?)"), std::string::npos) << c.what << ":\n" << plan;
+            }
+        } else {
+            const std::string plan =
+                postgresPlan(database_->location(), buildQuery(PostgresDialect(), c.query));
+            EXPECT_NE(plan.find(std::string(" using ") + c.index + " on documents"),
+                      std::string::npos)
+                << c.what << ":\n"
+                << plan;
+            EXPECT_EQ(plan.find("Sort"), std::string::npos) << c.what << ":\n" << plan;
+            if (seeksCursor(c.query)) {
+                EXPECT_NE(plan.find("AND (ROW("), std::string::npos) << c.what << ":\n" << plan;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tavelo::documents::testing
