@@ -161,18 +161,22 @@ void set(InfotextParameters& parameters, std::string key, std::string value) {
 // What a reader assumes for settings an infotext leaves out, because the
 // writer omits values that are at their defaults.
 void addReaderDefaults(InfotextParameters& result) {
-    addDefault(result, "Clip skip", "1");
-    addDefault(result, "Hires resize-1", "0");
-    addDefault(result, "Hires resize-2", "0");
-    addDefault(result, "Hires sampler", "Use same sampler");
-    addDefault(result, "Hires checkpoint", "Use same checkpoint");
-    addDefault(result, "Hires prompt", "");
-    addDefault(result, "Hires negative prompt", "");
-    addDefault(result, "Mask mode", "Inpaint masked");
-    addDefault(result, "Masked content", "original");
-    addDefault(result, "Inpaint area", "Whole picture");
-    addDefault(result, "Masked area padding", "32");
-    addDefault(result, "RNG", "GPU");
+    static const std::pair<const char*, const char*> defaults[] = {
+        {"Clip skip", "1"},
+        {"Hires resize-1", "0"},
+        {"Hires resize-2", "0"},
+        {"Hires sampler", "Use same sampler"},
+        {"Hires checkpoint", "Use same checkpoint"},
+        {"Hires prompt", ""},
+        {"Hires negative prompt", ""},
+        {"Mask mode", "Inpaint masked"},
+        {"Masked content", "original"},
+        {"Inpaint area", "Whole picture"},
+        {"Masked area padding", "32"},
+        {"RNG", "GPU"},
+    };
+    for (const auto& [key, value] : defaults)
+        addDefault(result, key, value);
     // Pictures from before schedule types were separate carry it in the
     // sampler name.
     if (std::string* sampler = find(result, "Sampler"); sampler && !has(result, "Schedule type")) {

@@ -72,9 +72,10 @@ bool writePng(WriteJob* job) {
         return false;
     }
     png_set_write_fn(png, &job->out, appendToString, flushNothing);
-    // Level 3 keeps encoding a few milliseconds per picture at a size close
-    // to the default level's.
-    png_set_compression_level(png, 3);
+    // The fastest level with one simple filter: encoding costs about what
+    // painting does, and the smooth pictures still compress well.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     const Picture& picture = *job->picture;
     png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,

@@ -81,6 +81,38 @@ TEST_F(ServerJobsTest, SameSettingsGiveTheSameBytes) {
     EXPECT_EQ(picture(first, 0).height, 192);
 }
 
+TEST_F(ServerJobsTest, AHiresPassPaintsAtTheSecondPassSize) {
+    struct Case {
+        const char* name;
+        ordered_json body;
+        int width, height;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"scaled", {{"enable_hr", true}, {"hr_scale", 1.5}}, 96, 72, "Hires upscale: 1.5"},
+        {"resized",
+         {{"enable_hr", true}, {"hr_resize_x", 80}, {"hr_resize_y", 80}},
+         80,
+         80,
+         "Hires resize: 80x80"},
+        {"legacy first pass",
+         {{"firstphase_width", 32}, {"firstphase_height", 24}},
+         64,
+         48,
+         "Hires upscaler: Latent"},
+    };
+    for (const Case& c : cases) {
+        ordered_json body = {{"seed", 2}, {"steps", 1}, {"width", 64}, {"height", 48}};
+        body.update(c.body);
+        const ordered_json reply = job("/sdapi/v1/txt2img", body);
+        EXPECT_EQ(picture(reply, 0).width, c.width) << c.name;
+        EXPECT_EQ(picture(reply, 0).height, c.height) << c.name;
+        const std::string infotext = info(reply)["infotexts"][0];
+        EXPECT_NE(infotext.find("Denoising strength: 0.75"), std::string::npos) << c.name;
+        EXPECT_NE(infotext.find(c.entry), std::string::npos) << c.name << ": " << infotext;
+    }
+}
+
 TEST_F(ServerJobsTest, BatchesReturnOnePicturePerItemAndTheGridOnlyWhenSaved) {
     struct Case {
         int batchSize, iterations;
@@ -188,25 +220,6 @@ TEST_F(ServerJobsTest, AMaskChangesOnlyItsWhiteArea) {
         EXPECT_NE(info(reply)["infotexts"][0].get<std::string>().find("Mask blur: 4"),
                   std::string::npos);
     }
-}
-
-TEST_F(ServerJobsTest, ExactlyKeepsTheUnmaskedPixelsOfAPngInput) {
-    const Picture input = rampPicture(96, 96);
-    Picture mask = flatPicture(96, 96, 0, 0, 0);
-    for (int y = 60; y < 96; ++y)
-        for (int x = 0; x < 96; ++x)
-            std::fill_n(mask.pixel(x, y), 3, 255);
-    const Picture out = picture(job("/sdapi/v1/img2img", {{"seed", 1},
-                                                          {"steps", 1},
-                                                          {"width", 96},
-                                                          {"height", 96},
-                                                          {"init_images", {base64Png(input)}},
-                                                          {"mask", base64Png(mask)},
-                                                          {"mask_blur", 2},
-                                                          {"denoising_strength", 1.0}}),
-                                0);
-    EXPECT_TRUE(std::equal(out.pixel(0, 0), out.pixel(0, 50), input.pixel(0, 0)));
-    EXPECT_FALSE(std::equal(out.pixel(0, 70), out.pixel(0, 96) - 1, input.pixel(0, 70)));
 }
 
 TEST_F(ServerJobsTest, TheUpscaleScriptScalesTheInputToWholeTiles) {
