@@ -48,8 +48,8 @@ void PostgresConnection::execute(const std::string& sql) {
     checked(PQexec(conn_, sql.c_str()));
 }
 
-std::vector<std::vector<std::string>>
-PostgresConnection::fetch(const std::string& sql, const std::vector<SqlParam>& params) {
+SqlConnection::Rows PostgresConnection::fetch(const std::string& sql,
+                                              const std::vector<SqlParam>& params) {
     const Result result = run(sql, params);
     std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(PQntuples(result.get())));
     for (int row = 0; row < PQntuples(result.get()); ++row) {

@@ -1,4 +1,8 @@
-#include "PostgresDialect.h"
+// How PostgreSQL reads a field of the jsonb copy of a document. jsonb keeps
+// numbers as numeric, so 1 and 1.0 are equal there; the copy is written with
+// a decimal point in every double (see jsonbText) so the kind can be told.
+
+#include "SqlDocumentStore.h"
 
 #include <charconv>
 
@@ -57,13 +61,29 @@ std::string member(const std::string& source, const std::string& field) {
     return "(" + source + " -> '" + field + "')";
 }
 
-} // namespace
-
+// The text of the jsonb copy: JSON, but every double in plain decimal with a
+// point, and no integer with one.
 std::string jsonbText(const Json& value) {
     std::string out;
     writeJsonb(value, out);
     return out;
 }
+
+class PostgresDialect : public SqlDialect {
+public:
+    std::string placeholder(std::size_t n) const override;
+    std::string documentParameter(std::size_t n) const override;
+    std::string fieldsColumn() const override { return "fields"; }
+    std::string fieldsParameterText(const nlohmann::ordered_json& fields) const override;
+    std::string filterKey(const std::string& field) const override;
+    std::string filterCondition(const std::string& field, std::size_t n,
+                                const nlohmann::ordered_json& value) const override;
+    std::vector<std::string> orderKey(const std::string& source,
+                                      const std::string& field) const override;
+    bool seeksRowComparisons() const override { return true; }
+};
+
+} // namespace
 
 std::string PostgresDialect::placeholder(std::size_t n) const {
     std::string text = "$";
@@ -103,6 +123,10 @@ std::vector<std::string> PostgresDialect::orderKey(const std::string& source,
                 "::boolean THEN 1 ELSE 0 END ELSE 0 END",
             "(CASE " + kind + " WHEN 'string' THEN " + x + " #>> '{}' WHEN 'array' THEN " + x +
                 "::text WHEN 'object' THEN " + x + "::text ELSE '' END) COLLATE \"C\""};
+}
+
+std::unique_ptr<SqlDialect> postgresDialect() {
+    return std::make_unique<PostgresDialect>();
 }
 
 } // namespace tavelo::documents

@@ -1,5 +1,4 @@
 #include "PostgresConnection.h"
-#include "PostgresDialect.h"
 #include "SqlDocumentStore.h"
 
 namespace tavelo::documents {
@@ -14,6 +13,7 @@ std::unique_ptr<DocumentStore> openPostgresDocumentStore(const std::string& url)
                    "CREATE TABLE IF NOT EXISTS documents (collection text COLLATE \"C\" NOT NULL,"
                    " id text COLLATE \"C\" NOT NULL, body text NOT NULL, fields jsonb NOT NULL,"
                    " PRIMARY KEY (collection, id))"},
+        .beginWrite = "BEGIN",
         .selectBody = "SELECT body FROM documents WHERE collection = $1 AND id = $2",
         .selectBodyForUpdate =
             "SELECT body FROM documents WHERE collection = $1 AND id = $2 FOR UPDATE",
@@ -26,10 +26,11 @@ std::unique_ptr<DocumentStore> openPostgresDocumentStore(const std::string& url)
             "UPDATE documents SET body = $3, fields = $4 WHERE collection = $1 AND id = $2",
         .deleteOne = "DELETE FROM documents WHERE collection = $1 AND id = $2",
         .hasFieldsCopy = true,
+        .oneWriter = false,
     };
-    return std::make_unique<SqlDocumentStore<PostgresConnection>>(
-        std::make_unique<PostgresDialect>(), std::move(statements),
-        [url] { return std::make_unique<PostgresConnection>(url); });
+    return std::make_unique<SqlDocumentStore>(postgresDialect(), std::move(statements), [url] {
+        return std::make_unique<PostgresConnection>(url);
+    });
 }
 
 } // namespace tavelo::documents

@@ -1,12 +1,13 @@
 #pragma once
 
-// The document store over any SQL connection type that offers fetch, change
-// and transaction; the backends differ only in their statements, their
-// dialect and whether they keep a second, queryable copy of the fields.
+// The document store over SQL connections; the backends differ only in their
+// statements, their dialect and whether they keep a second, queryable copy
+// of the fields.
 
 #include "ConnectionPool.h"
-#include "DocumentValues.h"
-#include "SqlQuery.h"
+#include "SqlConnection.h"
+
+#include <mutex>
 
 namespace tavelo::documents {
 
@@ -14,6 +15,7 @@ namespace tavelo::documents {
 // copy (only when hasFieldsCopy).
 struct SqlStatements {
     std::vector<std::string> schema;
+    std::string beginWrite; // starts a transaction that will write
     std::string selectBody;
     std::string selectBodyForUpdate;
     std::string upsert;
@@ -21,113 +23,42 @@ struct SqlStatements {
     std::string updateBody;
     std::string deleteOne;
     bool hasFieldsCopy;
+    // The database takes one writer at a time: writers of this process queue
+    // here instead of polling the database's lock.
+    bool oneWriter;
 };
 
-template <class Connection>
 class SqlDocumentStore : public DocumentStore {
 public:
     using Json = nlohmann::ordered_json;
 
     SqlDocumentStore(std::unique_ptr<SqlDialect> dialect, SqlStatements statements,
-                     typename ConnectionPool<Connection>::Opener open)
-        : dialect_(std::move(dialect))
-        , statements_(std::move(statements))
-        , pool_(std::move(open)) {
-        auto connection = pool_.acquire();
-        connection->transaction([&] {
-            for (const auto& sql : statements_.schema)
-                connection->execute(sql);
-            for (const auto& sql : buildIndexes(*dialect_))
-                connection->execute(sql);
-            return true;
-        });
-    }
+                     ConnectionPool<SqlConnection>::Opener open);
 
-    std::optional<Document> get(const std::string& collection, const std::string& id) override {
-        checkCollectionName(collection);
-        checkDocumentId(id);
-        auto connection = pool_.acquire();
-        auto rows = connection->fetch(statements_.selectBody, {collection, id});
-        if (rows.empty())
-            return std::nullopt;
-        return Document{id, decodeFields(rows.front().front())};
-    }
-
-    bool exists(const std::string& collection, const std::string& id) override {
-        checkCollectionName(collection);
-        checkDocumentId(id);
-        auto connection = pool_.acquire();
-        return !connection->fetch(statements_.selectBody, {collection, id}).empty();
-    }
-
-    void set(const std::string& collection, const Document& doc) override {
-        checkCollectionName(collection);
-        checkDocumentId(doc.id);
-        checkFields(doc.fields);
-        const auto params = rowParams(collection, doc.id, doc.fields);
-        auto connection = pool_.acquire();
-        connection->change(statements_.upsert, params);
-    }
-
-    bool update(const std::string& collection, const std::string& id, const Json& fields) override {
-        checkCollectionName(collection);
-        checkDocumentId(id);
-        checkFields(fields);
-        auto connection = pool_.acquire();
-        return connection->transaction([&] {
-            auto rows = connection->fetch(statements_.selectBodyForUpdate, {collection, id});
-            if (rows.empty())
-                return false;
-            const Json merged = mergeTopLevel(decodeFields(rows.front().front()), fields);
-            connection->change(statements_.updateBody, rowParams(collection, id, merged));
-            return true;
-        });
-    }
-
-    bool remove(const std::string& collection, const std::string& id) override {
-        checkCollectionName(collection);
-        checkDocumentId(id);
-        auto connection = pool_.acquire();
-        return connection->change(statements_.deleteOne, {collection, id}) > 0;
-    }
-
-    std::string add(const std::string& collection, const Json& fields) override {
-        checkCollectionName(collection);
-        checkFields(fields);
-        auto params = rowParams(collection, "", fields);
-        auto connection = pool_.acquire();
-        for (;;) {
-            params[1] = newDocumentId();
-            if (connection->change(statements_.insertNew, params) > 0)
-                return std::get<std::string>(params[1]);
-        }
-    }
-
-    std::vector<Document> query(const Query& q) override {
-        checkQuery(q);
-        const SqlStatement statement = buildQuery(*dialect_, q);
-        auto connection = pool_.acquire();
-        if (q.startAfterId && !q.startAfterDocument &&
-            connection->fetch(statements_.selectBody, {q.collection, *q.startAfterId}).empty())
-            throw DocumentError("not-found", "no cursor document " + *q.startAfterId);
-        std::vector<Document> documents;
-        for (auto& row : connection->fetch(statement.sql, statement.params))
-            documents.push_back(Document{std::move(row[0]), decodeFields(row[1])});
-        return documents;
-    }
+    std::optional<Document> get(const std::string& collection, const std::string& id) override;
+    bool exists(const std::string& collection, const std::string& id) override;
+    void set(const std::string& collection, const Document& doc) override;
+    bool update(const std::string& collection, const std::string& id, const Json& fields) override;
+    bool remove(const std::string& collection, const std::string& id) override;
+    std::string add(const std::string& collection, const Json& fields) override;
+    std::vector<Document> query(const Query& q) override;
 
 private:
     std::vector<SqlParam> rowParams(const std::string& collection, const std::string& id,
-                                    const Json& fields) const {
-        std::vector<SqlParam> params = {collection, id, encodeFields(fields)};
-        if (statements_.hasFieldsCopy)
-            params.emplace_back(dialect_->fieldsParameterText(fields));
-        return params;
-    }
+                                    const Json& fields) const;
+    std::unique_lock<std::mutex> writeTurn();
+    // Runs body inside beginWrite ... COMMIT, rolling back if it throws.
+    template <class Body>
+    auto inTransaction(SqlConnection& connection, Body&& body);
 
     std::unique_ptr<SqlDialect> dialect_;
     SqlStatements statements_;
-    ConnectionPool<Connection> pool_;
+    ConnectionPool<SqlConnection> pool_;
+    std::mutex writeMutex_;
 };
+
+// The dialects of the two backends.
+std::unique_ptr<SqlDialect> sqliteDialect();
+std::unique_ptr<SqlDialect> postgresDialect();
 
 } // namespace tavelo::documents

@@ -152,8 +152,8 @@ std::vector<std::string> SqliteConnection::Run::row() const {
     return columns;
 }
 
-std::vector<std::vector<std::string>> SqliteConnection::fetch(const std::string& sql,
-                                                              const std::vector<SqlParam>& params) {
+SqlConnection::Rows SqliteConnection::fetch(const std::string& sql,
+                                            const std::vector<SqlParam>& params) {
     std::vector<std::vector<std::string>> rows;
     Run run(*this, sql, params);
     while (run.next())

@@ -2,46 +2,28 @@
 
 // One SQLite connection with its prepared statements kept for reuse.
 
-#include "SqlQuery.h"
+#include "SqlConnection.h"
 
 #include <filesystem>
 #include <map>
-#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tavelo::documents {
 
-class SqliteConnection {
+class SqliteConnection : public SqlConnection {
 public:
     explicit SqliteConnection(const std::filesystem::path& file);
-    ~SqliteConnection();
+    ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    // False when a transaction could not be ended; such a connection is dropped.
-    bool healthy() const;
-    void execute(const std::string& sql);
-    // The rows of a statement, each column as text.
-    std::vector<std::vector<std::string>> fetch(const std::string& sql,
-                                                const std::vector<SqlParam>& params);
-    // Runs a statement and gives the number of rows it changed.
-    int change(const std::string& sql, const std::vector<SqlParam>& params);
-
-    // Runs body inside BEGIN IMMEDIATE ... COMMIT, rolling back if it throws.
-    template <class Body>
-    auto transaction(Body&& body) {
-        execute("BEGIN IMMEDIATE");
-        try {
-            auto result = body();
-            execute("COMMIT");
-            return result;
-        } catch (...) {
-            rollback();
-            throw;
-        }
-    }
+    bool healthy() const override;
+    void execute(const std::string& sql) override;
+    Rows fetch(const std::string& sql, const std::vector<SqlParam>& params) override;
+    int change(const std::string& sql, const std::vector<SqlParam>& params) override;
+    void rollback() noexcept override;
 
 private:
     class Run;
@@ -50,7 +32,6 @@ private:
         bool inUse;
     };
 
-    void rollback() noexcept;
     Cached& prepared(const std::string& sql);
     [[noreturn]] void fail(int code, const std::string& what) const;
 

@@ -1,6 +1,10 @@
-#include "SqliteDialect.h"
+// How SQLite reads a field: json_extract for the value and json_type for its
+// kind, because json_extract alone gives 1 for true and for 1, and 1 == 1.0.
+// SQLite seeks an index on a range of one expression but not on a row of
+// them, so the ordering is one expression (see orderKey).
 
 #include "DocumentValues.h"
+#include "SqlDocumentStore.h"
 
 namespace tavelo::documents {
 namespace {
@@ -9,6 +13,20 @@ namespace {
 std::string path(const std::string& field) {
     return "'$." + field + "'";
 }
+
+class SqliteDialect : public SqlDialect {
+public:
+    std::string placeholder(std::size_t n) const override;
+    std::string documentParameter(std::size_t n) const override;
+    std::string fieldsColumn() const override { return "body"; }
+    std::string fieldsParameterText(const nlohmann::ordered_json& fields) const override;
+    std::string filterKey(const std::string& field) const override;
+    std::string filterCondition(const std::string& field, std::size_t n,
+                                const nlohmann::ordered_json& value) const override;
+    std::vector<std::string> orderKey(const std::string& source,
+                                      const std::string& field) const override;
+    bool seeksRowComparisons() const override { return false; }
+};
 
 } // namespace
 
@@ -51,6 +69,10 @@ std::vector<std::string> SqliteDialect::orderKey(const std::string& source,
             value + " WHEN 'text' THEN " + value +
             " WHEN 'false' THEN X'00' WHEN 'true' THEN X'01'" + " WHEN 'array' THEN " + container +
             " WHEN 'object' THEN " + container + " ELSE -9e999 END"};
+}
+
+std::unique_ptr<SqlDialect> sqliteDialect() {
+    return std::make_unique<SqliteDialect>();
 }
 
 } // namespace tavelo::documents

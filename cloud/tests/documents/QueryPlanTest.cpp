@@ -2,8 +2,7 @@
 // scan and no sort, and a cursor seeks into the index.
 
 #include "BackendTest.h"
-#include "PostgresDialect.h"
-#include "SqliteDialect.h"
+#include "SqlDocumentStore.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -88,7 +87,7 @@ TEST_P(QueryPlanTest, FeedAndLikeQueriesUseTheirIndexes) {
     for (const auto& c : cases) {
         if (sqlite) {
             const std::string plan =
-                sqlitePlan(database_->location(), buildQuery(SqliteDialect(), c.query));
+                sqlitePlan(database_->location(), buildQuery(*sqliteDialect(), c.query));
             EXPECT_NE(plan.find(std::string("USING INDEX ") + c.index + " ("), std::string::npos)
                 << c.what << ":\n"
                 << plan;
@@ -99,7 +98,7 @@ TEST_P(QueryPlanTest, FeedAndLikeQueriesUseTheirIndexes) {
             }
         } else {
             const std::string plan =
-                postgresPlan(database_->location(), buildQuery(PostgresDialect(), c.query));
+                postgresPlan(database_->location(), buildQuery(*postgresDialect(), c.query));
             EXPECT_NE(plan.find(std::string(" using ") + c.index + " on documents"),
                       std::string::npos)
                 << c.what << ":\n"

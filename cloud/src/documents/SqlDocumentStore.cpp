@@ -1,0 +1,126 @@
+#include "SqlDocumentStore.h"
+
+#include "DocumentValues.h"
+
+namespace tavelo::documents {
+
+template <class Body>
+auto SqlDocumentStore::inTransaction(SqlConnection& connection, Body&& body) {
+    connection.execute(statements_.beginWrite);
+    try {
+        auto result = body();
+        connection.execute("COMMIT");
+        return result;
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
+SqlDocumentStore::SqlDocumentStore(std::unique_ptr<SqlDialect> dialect, SqlStatements statements,
+                                   ConnectionPool<SqlConnection>::Opener open)
+    : dialect_(std::move(dialect))
+    , statements_(std::move(statements))
+    , pool_(std::move(open)) {
+    auto connection = pool_.acquire();
+    inTransaction(*connection, [&] {
+        for (const auto& sql : statements_.schema)
+            connection->execute(sql);
+        for (const auto& sql : buildIndexes(*dialect_))
+            connection->execute(sql);
+        return true;
+    });
+}
+
+std::optional<Document> SqlDocumentStore::get(const std::string& collection,
+                                              const std::string& id) {
+    checkCollectionName(collection);
+    checkDocumentId(id);
+    auto connection = pool_.acquire();
+    auto rows = connection->fetch(statements_.selectBody, {collection, id});
+    if (rows.empty())
+        return std::nullopt;
+    return Document{id, decodeFields(rows.front().front())};
+}
+
+bool SqlDocumentStore::exists(const std::string& collection, const std::string& id) {
+    checkCollectionName(collection);
+    checkDocumentId(id);
+    auto connection = pool_.acquire();
+    return !connection->fetch(statements_.selectBody, {collection, id}).empty();
+}
+
+void SqlDocumentStore::set(const std::string& collection, const Document& doc) {
+    checkCollectionName(collection);
+    checkDocumentId(doc.id);
+    checkFields(doc.fields);
+    const auto params = rowParams(collection, doc.id, doc.fields);
+    auto connection = pool_.acquire();
+    const auto turn = writeTurn();
+    connection->change(statements_.upsert, params);
+}
+
+bool SqlDocumentStore::update(const std::string& collection, const std::string& id,
+                              const Json& fields) {
+    checkCollectionName(collection);
+    checkDocumentId(id);
+    checkFields(fields);
+    auto connection = pool_.acquire();
+    const auto turn = writeTurn();
+    return inTransaction(*connection, [&] {
+        auto rows = connection->fetch(statements_.selectBodyForUpdate, {collection, id});
+        if (rows.empty())
+            return false;
+        const Json merged = mergeTopLevel(decodeFields(rows.front().front()), fields);
+        connection->change(statements_.updateBody, rowParams(collection, id, merged));
+        return true;
+    });
+}
+
+bool SqlDocumentStore::remove(const std::string& collection, const std::string& id) {
+    checkCollectionName(collection);
+    checkDocumentId(id);
+    auto connection = pool_.acquire();
+    const auto turn = writeTurn();
+    return connection->change(statements_.deleteOne, {collection, id}) > 0;
+}
+
+std::string SqlDocumentStore::add(const std::string& collection, const Json& fields) {
+    checkCollectionName(collection);
+    checkFields(fields);
+    auto params = rowParams(collection, "", fields);
+    auto connection = pool_.acquire();
+    const auto turn = writeTurn();
+    for (;;) {
+        params[1] = newDocumentId();
+        if (connection->change(statements_.insertNew, params) > 0)
+            return std::get<std::string>(params[1]);
+    }
+}
+
+std::vector<Document> SqlDocumentStore::query(const Query& q) {
+    checkQuery(q);
+    const SqlStatement statement = buildQuery(*dialect_, q);
+    auto connection = pool_.acquire();
+    if (q.startAfterId && !q.startAfterDocument &&
+        connection->fetch(statements_.selectBody, {q.collection, *q.startAfterId}).empty())
+        throw DocumentError("not-found", "no cursor document " + *q.startAfterId);
+    std::vector<Document> documents;
+    for (auto& row : connection->fetch(statement.sql, statement.params))
+        documents.push_back(Document{std::move(row[0]), decodeFields(row[1])});
+    return documents;
+}
+
+std::vector<SqlParam> SqlDocumentStore::rowParams(const std::string& collection,
+                                                  const std::string& id, const Json& fields) const {
+    std::vector<SqlParam> params = {collection, id, encodeFields(fields)};
+    if (statements_.hasFieldsCopy)
+        params.emplace_back(dialect_->fieldsParameterText(fields));
+    return params;
+}
+
+std::unique_lock<std::mutex> SqlDocumentStore::writeTurn() {
+    return statements_.oneWriter ? std::unique_lock(writeMutex_) : std::unique_lock<std::mutex>();
+}
+
+} // namespace tavelo::documents
