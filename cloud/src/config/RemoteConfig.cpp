@@ -18,8 +18,9 @@ ConfigSnapshot parse(const std::string& text) {
             throw std::runtime_error("the configuration file is not a JSON object");
         for (const auto& [key, value] : json.items()) {
             if (!value.is_string())
-                throw std::runtime_error("the configuration value of \"" + key +
-                                         "\" is not a string");
+                throw std::runtime_error(std::string("the configuration value of \"")
+                                             .append(key)
+                                             .append("\" is not a string"));
             snapshot.values[key] = value.get<std::string>();
         }
     }

@@ -16,7 +16,9 @@ constexpr const char* links = "_links";
 
 void writeDurably(const std::filesystem::path& file, const std::string& bytes) {
     std::filesystem::path temporary = file;
-    temporary += "." + randomToken(6) + ".tmp";
+    temporary += '.';
+    temporary += randomToken(6);
+    temporary += ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         throw std::runtime_error("cannot create " + temporary.string());
