@@ -1,0 +1,77 @@
+#include "platform/SelfTest.h"
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneManager.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+namespace Tavelo {
+
+namespace {
+// Qt's own warnings (the platform plugin, fonts) say nothing about our QML;
+// the QML engine's and JavaScript's do, and every error line counts.
+bool isProblem(const Log::Line& line) {
+    if (line.level == Log::Level::Error)
+        return true;
+    return line.level == Log::Level::Warning &&
+           (line.category == "qml" || line.category == "js" || line.category == "default" ||
+            line.category.startsWith("qt.qml"));
+}
+
+int compileModuleFiles(QQmlEngine& qml, QTextStream& out) {
+    int compiled = 0;
+    QDirIterator files(QStringLiteral(":/Mureva"), {QStringLiteral("*.qml")}, QDir::Files);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        QQmlComponent component(&qml, QUrl(QStringLiteral("qrc") + file));
+        if (component.isError())
+            out << "error: " << file << ": " << component.errorString().trimmed() << "\n";
+        else
+            ++compiled;
+    }
+    return compiled;
+}
+} // namespace
+
+int runSelfTest(QQmlEngine& qml, QQuickItem* host, QTextStream& out) {
+    Log::Capture capture;
+    int qmlWarnings = 0;
+    // Counted once, from the signal, rather than again as printed lines.
+    qml.setOutputWarningsToStandardError(false);
+    QObject::connect(&qml, &QQmlEngine::warnings, &qml, [&](const QList<QQmlError>& warnings) {
+        for (const QQmlError& warning : warnings)
+            out << "warning: " << warning.toString() << "\n";
+        qmlWarnings += int(warnings.size());
+    });
+
+    SceneManager scenes(&qml, host);
+    startApp();
+    for (const QString& name : SceneRegistry::names()) {
+        scenes.loadScene(name);
+        Engine::instance().runFrames(2);
+        QCoreApplication::processEvents();
+        const SceneRegistry::Entry* entry = SceneRegistry::find(name);
+        const bool shown = entry->qmlFile.isEmpty() || scenes.item(name) != nullptr;
+        out << (shown ? "loaded " : "failed ") << name << " (" << entry->qmlFile << ")\n";
+    }
+    const int compiled = compileModuleFiles(qml, out);
+    out << "compiled " << compiled << " QML files\n";
+
+    int problems = qmlWarnings;
+    for (const Log::Line& line : capture.lines()) {
+        if (isProblem(line)) {
+            out << "problem: [" << line.category << "] " << line.text << "\n";
+            ++problems;
+        }
+    }
+    out << (problems == 0 ? "self-test passed\n"
+                          : QStringLiteral("self-test failed: %1 problems\n").arg(problems));
+    out.flush();
+    return problems == 0 ? 0 : 1;
+}
+
+} // namespace Tavelo
