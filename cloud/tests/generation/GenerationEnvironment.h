@@ -1,0 +1,77 @@
+#pragma once
+
+// Everything a generation test runs against, started fresh per test on
+// loopback: diffusion-preview, the recording proxy in front of it, the fake
+// serverless API, and tavelo-cloud with a generation.json naming them.
+//
+// Endpoints of that configuration:
+//   sd-local     local service on the proxy
+//   sd-ttl       local, jobs wait at most 300 ms in the queue
+//   sd-slow      local, 300 ms execution timeout
+//   sd-down      local, on a port where nothing listens
+//   rp-plain     serverless, plain input      rp-envelope  serverless, api-and-payload envelope
+
+#include "Peers.h"
+#include "ServerProcess.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+namespace tavelo::generation::testing {
+
+using nlohmann::ordered_json;
+
+inline constexpr const char* serverlessKey = "test-serverless-key-5f2c";
+
+struct Reply {
+    int status = 0;
+    ordered_json json; // null when the body is not JSON
+    std::string body;
+};
+
+// The job records the app sends, by kind: "txt2img", "txt2img-batch",
+// "img2img", "inpaint", "upscale", "pose".
+ordered_json appJob(const std::string& kind, const std::string& endpoint,
+                    const std::string& pictureBase64);
+
+class GenerationEnvironment {
+public:
+    GenerationEnvironment();
+    ~GenerationEnvironment();
+
+    RecordingProxy& proxy() { return *proxy_; }
+    FakeServerless& serverless() { return *serverless_; }
+    ServerProcess& diffusion() { return *diffusion_; }
+    void restartCloud();
+
+    Reply post(const std::string& path, const std::string& body, const std::string& token) const;
+    Reply post(const std::string& path, const ordered_json& body, const std::string& token) const {
+        return post(path, body.dump(), token);
+    }
+    Reply callDiffusion(const std::string& path, const ordered_json& body) const;
+    std::string guestToken() const;
+    // A small real picture painted by diffusion-preview.
+    std::string picture() const;
+
+    Reply poll(const std::string& id, const std::string& endpoint, const std::string& token) const;
+    // Polls until the status is one of `statuses` (bounded; throws after it).
+    Reply waitForStatus(const std::string& id, const std::string& endpoint,
+                        const std::string& token, const std::set<std::string>& statuses) const;
+    unsigned short cloudPort() const { return cloud_->port(); }
+
+private:
+    std::filesystem::path dataDir_;
+    std::unique_ptr<ServerProcess> diffusion_;
+    std::unique_ptr<RecordingProxy> proxy_;
+    std::unique_ptr<FakeServerless> serverless_;
+    std::unique_ptr<ServerProcess> cloud_;
+};
+
+// Waits for a condition with a bound instead of sleeping a fixed time.
+void waitUntil(const std::function<bool()>& condition, const char* what);
+
+} // namespace tavelo::generation::testing
