@@ -22,18 +22,23 @@ bool isProblem(const Log::Line& line) {
             line.category.startsWith("qt.qml"));
 }
 
+// Compiles (without creating) every QML file of the module, so that files no
+// scene uses yet are checked too. Returns the number that failed.
 int compileModuleFiles(QQmlEngine& qml, QTextStream& out) {
-    int compiled = 0;
+    int compiled = 0, failed = 0;
     QDirIterator files(QStringLiteral(":/Mureva"), {QStringLiteral("*.qml")}, QDir::Files);
     while (files.hasNext()) {
         const QString file = files.next();
         QQmlComponent component(&qml, QUrl(QStringLiteral("qrc") + file));
-        if (component.isError())
-            out << "error: " << file << ": " << component.errorString().trimmed() << "\n";
-        else
+        if (component.isError()) {
+            out << "problem: " << component.errorString().trimmed() << "\n";
+            ++failed;
+        } else {
             ++compiled;
+        }
     }
-    return compiled;
+    out << "compiled " << compiled << " QML files\n";
+    return failed;
 }
 } // namespace
 
@@ -58,10 +63,7 @@ int runSelfTest(QQmlEngine& qml, QQuickItem* host, QTextStream& out) {
         const bool shown = entry->qmlFile.isEmpty() || scenes.item(name) != nullptr;
         out << (shown ? "loaded " : "failed ") << name << " (" << entry->qmlFile << ")\n";
     }
-    const int compiled = compileModuleFiles(qml, out);
-    out << "compiled " << compiled << " QML files\n";
-
-    int problems = qmlWarnings;
+    int problems = qmlWarnings + compileModuleFiles(qml, out);
     for (const Log::Line& line : capture.lines()) {
         if (isProblem(line)) {
             out << "problem: [" << line.category << "] " << line.text << "\n";
