@@ -104,7 +104,7 @@ ordered_json appJob(const std::string& kind, const std::string& endpoint,
     return job;
 }
 
-GenerationEnvironment::GenerationEnvironment() {
+GenerationEnvironment::GenerationEnvironment(const ordered_json& overrides) {
     mureva::common::setLogLevel(mureva::common::LogLevel::Warning);
     std::random_device random;
     dataDir_ = std::filesystem::temp_directory_path() /
@@ -137,7 +137,11 @@ GenerationEnvironment::GenerationEnvironment() {
           {"sd-down", {{"service", "local"}, {"servers", {"http://127.0.0.1:1"}}}},
           {"rp-plain", serverlessEndpoint("plain")},
           {"rp-envelope", serverlessEndpoint("envelope")}}}};
-    std::ofstream(dataDir_ / "generation.json") << settings.dump(2);
+    settings.merge_patch(overrides);
+    std::string text = settings.dump(2);
+    for (std::size_t at; (at = text.find("{diffusion}")) != std::string::npos;)
+        text.replace(at, 11, diffusion_->url());
+    std::ofstream(dataDir_ / "generation.json") << text;
 
     std::vector<std::string> arguments = {"--data", dataDir_.string()};
     if (CLOUD_IS_SERVER)

@@ -40,7 +40,9 @@ ordered_json appJob(const std::string& kind, const std::string& endpoint,
 
 class GenerationEnvironment {
 public:
-    GenerationEnvironment();
+    // `overrides` is merged into the generation settings (a JSON merge patch);
+    // "{diffusion}" in it stands for diffusion-preview's address.
+    explicit GenerationEnvironment(const ordered_json& overrides = ordered_json::object());
     ~GenerationEnvironment();
 
     RecordingProxy& proxy() { return *proxy_; }
