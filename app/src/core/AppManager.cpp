@@ -60,14 +60,18 @@ Routine AppManager::Initialze() {
     // Begins on the manager's first frame, never inside the main scene's
     // construction, because it ends by loading another scene.
     co_await NextFrame{};
-    co_await WaitUntil{[] {
+    // Awaiters with members are named: GCC 12 destroys a temporary in a
+    // co_await expression twice.
+    const WaitUntil untilServicesUp{[] {
         const auto* services = CloudServicesManager::instance();
         return services && services->isInitialized();
     }};
-    co_await WaitUntil{[] {
+    co_await untilServicesUp;
+    const WaitUntil untilRemoteFetched{[] {
         const auto* remoteConfig = RemoteConfigManager::instance();
         return remoteConfig && remoteConfig->remoteFetched();
     }};
+    co_await untilRemoteFetched;
     AiData::Instance().loadData();
     loadPromptConfigList();
     loadPromptHistory();

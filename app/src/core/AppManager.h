@@ -3,9 +3,9 @@
 #include "generation/PromptConfig.h"
 #include "generation/RequestType.h"
 #include "generation/WireRecords.h"
+#include "platform/Picture.h"
 #include "platform/Routine.h"
 
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -141,7 +141,7 @@ public:
     std::vector<PromptConfig> promptConfigList;
     QStringList promptHistory;
     int maxPromptHistory = 20;
-    QList<QImage> outputTextureList;
+    QList<Picture> outputTextureList;
     QString server_error_msg;
     int createImageProgress = 0;
     QString createImageStatus = QStringLiteral("");

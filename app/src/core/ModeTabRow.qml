@@ -1,0 +1,63 @@
+import QtQuick
+import Mureva
+
+// The generation modes as a row of chips that scrolls sideways; the current
+// mode is the filled chip.
+Flickable {
+    id: row
+    required property TabHolder tabs
+    implicitHeight: Theme.touchMinimum + Theme.spacingS
+    contentWidth: chips.width + 2 * Theme.screenMargin
+    flickableDirection: Flickable.HorizontalFlick
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    Row {
+        id: chips
+        x: Theme.screenMargin
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: Theme.spacingS
+
+        Repeater {
+            model: Math.max(row.tabs.enableTab.length, row.tabs.disableTab.length)
+
+            // A tap area of full touch height around each chip.
+            delegate: Item {
+                id: chip
+                required property int index
+                readonly property var selectedTab: index < row.tabs.enableTab.length ? row.tabs.enableTab[index] : null
+                readonly property var tappableTab: index < row.tabs.disableTab.length ? row.tabs.disableTab[index] : null
+                readonly property bool selected: selectedTab !== null && selectedTab.visible
+                readonly property var shownTab: selected ? selectedTab : tappableTab
+
+                visible: selected || (tappableTab !== null && tappableTab.visible)
+                width: Math.max(label.implicitWidth + 2 * Theme.spacingL, Theme.touchMinimum)
+                height: Theme.touchMinimum
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    height: 2 * Theme.chipRadius
+                    radius: Theme.chipRadius
+                    color: chip.selected ? Theme.accent : Theme.surface
+                    border.width: chip.selected ? 0 : 1
+                    border.color: Theme.grey
+                }
+
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    text: chip.shownTab ? chip.shownTab.text : ""
+                    color: chip.selected ? Theme.textPrimary : Theme.textSecondary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.bodySize
+                }
+
+                TapHandler {
+                    enabled: !chip.selected && chip.tappableTab !== null && chip.tappableTab.interactable
+                    onTapped: chip.tappableTab.click()
+                }
+            }
+        }
+    }
+}
