@@ -200,15 +200,22 @@ Routine AuthManager::RefreshIdTokenRoutine() {
         Log::error(QStringLiteral("AuthManager: no ID token, the module is not initialised"));
         co_return;
     }
+    // Only the token slot is touched on the service's thread.
+    Engine::beginOperation();
     auth->getIdToken(false, [slot = _token](CloudResult<QString> token) {
         if (token.ok()) {
-            std::lock_guard lock(slot->mutex);
-            slot->token = token.value();
+            {
+                std::lock_guard lock(slot->mutex);
+                slot->token = token.value();
+            }
+            Engine::endOperation();
             return;
         }
         const QString reason = token.error().describe();
-        Engine::post(
-            [reason] { Log::error(QStringLiteral("Fetching the ID token failed: ") + reason); });
+        Engine::post([reason] {
+            Engine::endOperation();
+            Log::error(QStringLiteral("Fetching the ID token failed: ") + reason);
+        });
     });
 }
 

@@ -137,7 +137,15 @@ Routine AuthManager::RegisterRoutine(QString username, QString email, QString pa
         co_return;
     if (!renamed.ok()) {
         // An account without its name is taken back, so none is left behind.
-        auth->deleteUser([](CloudResult<CloudDone>) {});
+        Engine::beginOperation();
+        auth->deleteUser([](CloudResult<CloudDone> deleted) {
+            Engine::post([deleted] {
+                Engine::endOperation();
+                if (!deleted.ok())
+                    Log::error(QStringLiteral("The account without its name was not deleted: ") +
+                               deleted.error().describe());
+            });
+        });
         const QString message = AuthMessages::forCode(
             renamed.error().code, AuthMessages::PROFILE_PREFIX, AuthMessages::PROFILE_DEFAULT);
         logFailure(message, renamed.error());

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <optional>
+
+namespace Tavelo::Testing {
+
+// A real cloud server process for one test: its own temporary data folder,
+// a free loopback port chosen by the server, stopped when this goes.
+class CloudServer {
+public:
+    CloudServer();
+    ~CloudServer();
+    CloudServer(const CloudServer&) = delete;
+    CloudServer& operator=(const CloudServer&) = delete;
+
+    bool isRunning() const { return _url.isValid(); }
+    QUrl url() const { return _url; }
+    QString dataDir() const { return _data.path(); }
+
+    // Runs the server's command line on this data folder ("config set K
+    // --value V", "admin grant EMAIL", "analytics report"); its output, or
+    // none when it failed.
+    std::optional<QString> command(QStringList arguments) const;
+
+    // An address where nothing listens (a stopped server's port).
+    static QUrl unreachableUrl();
+
+private:
+    QTemporaryDir _data;
+    QProcess _process;
+    QUrl _url;
+};
+
+} // namespace Tavelo::Testing
