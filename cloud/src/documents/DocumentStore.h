@@ -2,13 +2,18 @@
 
 // The document store of the server: collections of JSON documents addressed by
 // id, with equality filters, one ordering, a limit and a start-after cursor.
-// Every call is synchronous and thread-safe; backends keep their own
-// connections per calling thread.
+// Every call is synchronous and thread-safe; a backend keeps a pool of
+// connections, one for each thread calling at the same time. A call returns
+// once its write is durable (SQLite: WAL synced at every commit).
+//
+// Errors are DocumentError: "invalid-argument" (bad name, id, value or
+// query), "not-found" (unknown cursor id), "unavailable" (database locked
+// for too long, unreachable or out of space), "internal" (anything else).
 //
 // Names: collection names, and the field names of filters and orderings, match
 // [A-Za-z_][A-Za-z0-9_]{0,63}; document ids are 1 to 128 printable ASCII
 // characters without '/'. Anything else is DocumentError "invalid-argument".
-// Keys inside stored documents are free.
+// Keys inside stored documents are free (any UTF-8 without U+0000).
 //
 // Values: strings, 64-bit integers, doubles, bools, null, objects and arrays
 // round-trip exactly; the key order of a stored object is kept. Rejected with
