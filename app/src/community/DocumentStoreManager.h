@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ICloudServiceModule.h"
+#include "platform/Json.h"
 #include "platform/Task.h"
 #include "platform/cloud/CloudDocuments.h"
 
@@ -41,6 +42,20 @@ public:
     Task<QStringList> GetLikedArtworksForUserAsync(const QString& userId);
 
     Task<void> SetPublishToStoreAsync(const QString& artworkId, bool publish);
+
+    // Artworks in their document form (the artwork record's dictionary),
+    // under the artwork's id.
+    Task<void> AddArtworkToStoreAsync(const QString& id, const Json& artworkDictionary);
+    Task<void> DeleteArtworkFromStoreAsync(const QString& id);
+    // One page, newest first: the user's own artworks (`myArtWork`), else
+    // the published ones (`isOnlyPublished`), else all. Page 0 starts over;
+    // a later page continues after lastArtwork (or starts over without one).
+    // A document that is not a whole artwork fails the task.
+    Task<std::vector<CloudDocument>> FetchArtworkByUid(const QString& uid, bool myArtWork,
+                                                       bool isOnlyPublished, int currentPage,
+                                                       int pageSize);
+    // Whether the fields hold every key of an artwork ("publish" may lack).
+    static bool isArtworkDocument(const Json& fields);
 
     // The last document of the latest non-empty feed page: where the next
     // page starts. One cursor for every kind of feed query.

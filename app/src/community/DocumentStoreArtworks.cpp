@@ -1,0 +1,100 @@
+// The artworks collection of DocumentStoreManager: writes, deletion and the
+// paged feed queries that share one cursor.
+
+#include "community/DocumentStoreManager.h"
+#include "platform/Log.h"
+#include "platform/cloud/CloudMainThread.h"
+
+#include <array>
+
+namespace Tavelo {
+
+namespace {
+
+constexpr std::array ARTWORK_KEYS = {"id",           "uid",    "username",    "create_date",
+                                     "width",        "height", "bucketPath",  "imageUrl",
+                                     "thumbnailUrl", "seed",   "promptConfig"};
+
+} // namespace
+
+bool DocumentStoreManager::isArtworkDocument(const Json& fields) {
+    if (!fields.is_object())
+        return false;
+    for (const char* key : ARTWORK_KEYS) {
+        if (!fields.contains(key))
+            return false;
+    }
+    return true;
+}
+
+Task<void> DocumentStoreManager::AddArtworkToStoreAsync(const QString& id,
+                                                        const Json& artworkDictionary) {
+    Log::info(QStringLiteral("AddArtworkToStoreAsync ") +
+              QString::fromStdString(dumpJson(artworkDictionary)));
+    Task<void> task;
+    store->set(ARTWORKS, CloudDocument{id, artworkDictionary},
+               onMainThread<CloudDone>(this, [task](const CloudResult<CloudDone>& written) {
+                   if (!written.ok())
+                       Log::error(QStringLiteral("Writing the artworks document failed: ") +
+                                  written.error().describe());
+                   Log::info(
+                       QStringLiteral("Added data to the document in the artworks collection."));
+                   task.setResult();
+               }));
+    return task;
+}
+
+Task<void> DocumentStoreManager::DeleteArtworkFromStoreAsync(const QString& id) {
+    Log::info(QStringLiteral("DeleteArtworkFromStoreAsync id=") + id);
+    Task<void> task;
+    store->remove(ARTWORKS, id,
+                  onMainThread<CloudDone>(this, [task, id](const CloudResult<CloudDone>& deleted) {
+                      if (deleted.ok())
+                          Log::info(QStringLiteral("Successfully deleted artwork with ID: ") + id +
+                                    QStringLiteral(" from the artworks collection."));
+                      else
+                          Log::error(
+                              QStringLiteral("Failed to delete artwork with ID: %1. Error: %2")
+                                  .arg(id, deleted.error().describe()));
+                      task.setResult();
+                  }));
+    return task;
+}
+
+Task<std::vector<CloudDocument>>
+DocumentStoreManager::FetchArtworkByUid(const QString& uid, bool myArtWork, bool isOnlyPublished,
+                                        int currentPage, int pageSize) {
+    Log::info(QStringLiteral("FetchArtworkByUid uid=") + uid);
+    CloudQuery query{ARTWORKS, {}, std::pair(QStringLiteral("create_date"), true), pageSize, {}};
+    if (myArtWork)
+        query.where.push_back({QStringLiteral("uid"), uid.toStdString()});
+    else if (isOnlyPublished)
+        query.where.push_back({QStringLiteral("publish"), true});
+    if (currentPage != 0 && lastArtwork)
+        query.startAfter = lastArtwork;
+    else
+        lastArtwork.reset();
+
+    Task<std::vector<CloudDocument>> task;
+    store->query(query,
+                 onMainThread<std::vector<CloudDocument>>(
+                     this, [this, task](const CloudResult<std::vector<CloudDocument>>& page) {
+                         if (!page.ok()) {
+                             task.setError(page.error().describe());
+                             return;
+                         }
+                         for (const CloudDocument& document : page.value()) {
+                             if (!isArtworkDocument(document.fields)) {
+                                 task.setError(QStringLiteral("The document ") + document.id +
+                                               QStringLiteral(" is not an artwork"));
+                                 return;
+                             }
+                         }
+                         if (!page.value().empty())
+                             lastArtwork = page.value().back();
+                         task.setResult(page.value());
+                     }));
+    return task;
+}
+
+} // namespace Tavelo
