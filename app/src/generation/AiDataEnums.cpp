@@ -48,13 +48,22 @@ std::optional<std::vector<int>> idListFromText(std::string_view text) {
 
 std::optional<QDateTime> dateFromText(std::string_view text) {
     const auto qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    auto date = QDateTime::fromString(qtext, Qt::ISODateWithMs);
+    // Texts without an offset are made UTC before parsing: parsing them as
+    // local time would consult the time-zone database for every entry.
+    const auto time = qtext.mid(10);
+    const bool hasOffset = time.contains(u'Z') || time.contains(u'+') || time.contains(u'-');
+    QDateTime date;
+    if (qtext.size() == 10) {
+        const auto day = QDate::fromString(qtext, Qt::ISODate);
+        if (day.isValid())
+            date = QDateTime(day, QTime(0, 0), QTimeZone::utc());
+    } else {
+        date = QDateTime::fromString(hasOffset ? qtext : qtext + u'Z', Qt::ISODateWithMs);
+    }
     if (!date.isValid())
         date = QDateTime::fromString(qtext, Qt::RFC2822Date);
     if (!date.isValid())
         return std::nullopt;
-    if (date.timeSpec() == Qt::LocalTime)
-        date = QDateTime(date.date(), date.time(), QTimeZone::utc());
     return date;
 }
 

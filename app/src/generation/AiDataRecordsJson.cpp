@@ -118,29 +118,29 @@ Json toJson(const AiDataRecords::AiModelCheckpoint& checkpoint) {
     using JsonFields::fromFloat;
     using JsonFields::fromText;
     const auto date = checkpoint.release_date.toString(Qt::ISODateWithMs);
-    return Json{
-        {"id", checkpoint.id},
-        {"model_name", fromText(checkpoint.model_name)},
-        {"model_type", static_cast<int>(checkpoint.model_type)},
-        {"display_name", fromText(checkpoint.display_name)},
-        {"filename", fromText(checkpoint.filename)},
-        {"imageUrl", fromText(checkpoint.imageUrl)},
-        {"styles", enumListJson(checkpoint.styles)},
-        {"content_rating", static_cast<int>(checkpoint.content_rating)},
-        {"likes", checkpoint.likes},
-        {"release_date", date.toStdString()},
-        {"model_capabilities", enumListJson(checkpoint.model_capabilities)},
-        {"vae_name", fromText(checkpoint.vae_name)},
-        {"positive_prompt", fromText(checkpoint.positive_prompt)},
-        {"negative_prompt", fromText(checkpoint.negative_prompt)},
-        {"default_clip_skip", checkpoint.default_clip_skip},
-        {"default_sampler_index", fromText(checkpoint.default_sampler_index)},
-        {"default_steps", checkpoint.default_steps},
-        {"default_cfg", fromFloat(checkpoint.default_cfg)},
-        {"default_eta", fromFloat(checkpoint.default_eta)},
-        {"default_ensd", checkpoint.default_ensd},
-        {"runpod_endpoint", fromText(checkpoint.runpod_endpoint)},
-    };
+    return JsonFields::ObjectWriter(21)
+        .add("id", checkpoint.id)
+        .add("model_name", fromText(checkpoint.model_name))
+        .add("model_type", static_cast<int>(checkpoint.model_type))
+        .add("display_name", fromText(checkpoint.display_name))
+        .add("filename", fromText(checkpoint.filename))
+        .add("imageUrl", fromText(checkpoint.imageUrl))
+        .add("styles", enumListJson(checkpoint.styles))
+        .add("content_rating", static_cast<int>(checkpoint.content_rating))
+        .add("likes", checkpoint.likes)
+        .add("release_date", date.toStdString())
+        .add("model_capabilities", enumListJson(checkpoint.model_capabilities))
+        .add("vae_name", fromText(checkpoint.vae_name))
+        .add("positive_prompt", fromText(checkpoint.positive_prompt))
+        .add("negative_prompt", fromText(checkpoint.negative_prompt))
+        .add("default_clip_skip", checkpoint.default_clip_skip)
+        .add("default_sampler_index", fromText(checkpoint.default_sampler_index))
+        .add("default_steps", checkpoint.default_steps)
+        .add("default_cfg", fromFloat(checkpoint.default_cfg))
+        .add("default_eta", fromFloat(checkpoint.default_eta))
+        .add("default_ensd", checkpoint.default_ensd)
+        .add("runpod_endpoint", fromText(checkpoint.runpod_endpoint))
+        .take();
 }
 
 } // namespace Tavelo::CatalogJson

@@ -168,6 +168,19 @@ Json fromText(const std::optional<QString>& text) {
     return text ? Json(text->toStdString()) : Json();
 }
 
+ObjectWriter::ObjectWriter(std::size_t memberCount)
+    : _object(Json::object()) {
+    _object.get_ref<Json::object_t&>().reserve(memberCount);
+}
+
+ObjectWriter::ObjectWriter(Json object)
+    : _object(std::move(object)) {}
+
+ObjectWriter& ObjectWriter::add(const char* key, Json value) {
+    _object.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
+    return *this;
+}
+
 float narrowToFloat(double value) {
     constexpr double highest = std::numeric_limits<float>::max();
     if (std::isfinite(value) && std::fabs(value) > highest)

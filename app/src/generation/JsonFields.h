@@ -48,6 +48,20 @@ Json fromText(const std::optional<std::string>& text);
 Json fromText(const QString& text); // a null QString is written as null
 Json fromText(const std::optional<QString>& text);
 
+// Builds an object member by member in the order given. Json's initializer
+// lists and operator[] cost an intermediate array per member or a look-up of
+// every key before it; the writers here add members that are new by design.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(std::size_t memberCount = 0);
+    explicit ObjectWriter(Json object); // continues an object
+    ObjectWriter& add(const char* key, Json value);
+    Json take() { return std::move(_object); }
+
+private:
+    Json _object;
+};
+
 // Narrows a JSON number to float; finite values beyond the float range become
 // the largest float of that sign instead of undefined behaviour.
 float narrowToFloat(double value);

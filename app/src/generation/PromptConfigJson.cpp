@@ -60,33 +60,33 @@ Json PromptConfig::toJson() const {
     auto networks = Json::array();
     for (const auto& entry : selectedAiNetworks)
         networks.push_back(Json{{"id", entry.id}, {"weight", fromFloat(entry.weight)}});
-    return Json{
-        {"requestType", static_cast<int>(requestType)},
-        {"positive_prompt", positive_prompt.toStdString()},
-        {"negative_prompt", negative_prompt.toStdString()},
-        {"seed", seed},
-        {"batch_size", batch_size},
-        {"steps", steps},
-        {"cfg", fromFloat(cfg)},
-        {"clip_skip", clip_skip},
-        {"width", width},
-        {"height", height},
-        {"restore_faces", restore_faces},
-        {"sampler_index", fromText(sampler_index)},
-        {"base_model_id", base_model_id},
-        {"selectedAiNetworks", std::move(networks)},
-        {"selectedTags", selectedTags},
-        {"imageInputPath", fromText(imageInputPath)},
-        {"imageMaskPath", fromText(imageMaskPath)},
-        {"scaleBy", scaleBy},
-        {"denoise_strength", fromFloat(denoise_strength)},
-        {"inpaint_full_res", inpaint_full_res},
-        {"controlnet_pose_module", controlnet_pose_module.toStdString()},
-        {"controlnet_useDepth", controlnet_useDepth},
-        {"controlnet_weight", fromFloat(controlnet_weight)},
-        {"controlnet_startStep", fromFloat(controlnet_startStep)},
-        {"controlnet_endStep", fromFloat(controlnet_endStep)},
-    };
+    return JsonFields::ObjectWriter(25)
+        .add("requestType", static_cast<int>(requestType))
+        .add("positive_prompt", positive_prompt.toStdString())
+        .add("negative_prompt", negative_prompt.toStdString())
+        .add("seed", seed)
+        .add("batch_size", batch_size)
+        .add("steps", steps)
+        .add("cfg", fromFloat(cfg))
+        .add("clip_skip", clip_skip)
+        .add("width", width)
+        .add("height", height)
+        .add("restore_faces", restore_faces)
+        .add("sampler_index", fromText(sampler_index))
+        .add("base_model_id", base_model_id)
+        .add("selectedAiNetworks", std::move(networks))
+        .add("selectedTags", selectedTags)
+        .add("imageInputPath", fromText(imageInputPath))
+        .add("imageMaskPath", fromText(imageMaskPath))
+        .add("scaleBy", scaleBy)
+        .add("denoise_strength", fromFloat(denoise_strength))
+        .add("inpaint_full_res", inpaint_full_res)
+        .add("controlnet_pose_module", controlnet_pose_module.toStdString())
+        .add("controlnet_useDepth", controlnet_useDepth)
+        .add("controlnet_weight", fromFloat(controlnet_weight))
+        .add("controlnet_startStep", fromFloat(controlnet_startStep))
+        .add("controlnet_endStep", fromFloat(controlnet_endStep))
+        .take();
 }
 
 QString PromptConfig::Serialize() const {

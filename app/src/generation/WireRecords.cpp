@@ -8,24 +8,24 @@ using JsonFields::fromText;
 using Wire = AiWireRecords;
 
 Json toJson(const Wire::Txt2ImgParameters::OverrideSetting& setting) {
-    return Json{
-        {"sd_model_checkpoint", fromText(setting.sd_model_checkpoint)},
-        {"CLIP_stop_at_last_layers", setting.CLIP_stop_at_last_layers},
-        {"eta_noise_seed_delta", fromFloat(setting.eta_noise_seed_delta)},
-        {"sd_vae", fromText(setting.sd_vae)},
-    };
+    return JsonFields::ObjectWriter(4)
+        .add("sd_model_checkpoint", fromText(setting.sd_model_checkpoint))
+        .add("CLIP_stop_at_last_layers", setting.CLIP_stop_at_last_layers)
+        .add("eta_noise_seed_delta", fromFloat(setting.eta_noise_seed_delta))
+        .add("sd_vae", fromText(setting.sd_vae))
+        .take();
 }
 
 Json toJson(const Wire::ControlnetArg& unit) {
-    return Json{
-        {"input_image", fromText(unit.input_image)},
-        {"model", unit.model},
-        {"module", unit.module},
-        {"weight", fromFloat(unit.weight)},
-        {"resize_mode", unit.resize_mode},
-        {"guidance_start", fromFloat(unit.guidance_start)},
-        {"guidance_end", fromFloat(unit.guidance_end)},
-    };
+    return JsonFields::ObjectWriter(7)
+        .add("input_image", fromText(unit.input_image))
+        .add("model", unit.model)
+        .add("module", unit.module)
+        .add("weight", fromFloat(unit.weight))
+        .add("resize_mode", unit.resize_mode)
+        .add("guidance_start", fromFloat(unit.guidance_start))
+        .add("guidance_end", fromFloat(unit.guidance_end))
+        .take();
 }
 
 Json toJson(const Wire::AlwaysOnScripts& scripts) {
@@ -57,71 +57,71 @@ std::string AiWireRecords::IParameters::toJsonText() const {
 }
 
 Json AiWireRecords::ProgressParameters::toJson() const {
-    return Json{
-        {"api_name", api_name},
-        {"runpod_task_id", runpod_task_id},
-        {"runpod_endpoint", runpod_endpoint},
-    };
+    return JsonFields::ObjectWriter(3)
+        .add("api_name", api_name)
+        .add("runpod_task_id", runpod_task_id)
+        .add("runpod_endpoint", runpod_endpoint)
+        .take();
 }
 
 Json AiWireRecords::Txt2ImgParameters::toJson() const {
-    return Json{
-        {"api_name", api_name},
-        {"runpod_endpoint", runpod_endpoint},
-        {"enable_hr", enable_hr},
-        {"denoising_strength", fromFloat(denoising_strength)},
-        {"firstphase_width", firstphase_width},
-        {"firstphase_height", firstphase_height},
-        {"prompt", fromText(prompt)},
-        {"styles", styles},
-        {"seed", seed},
-        {"subseed", subseed},
-        {"subseed_strength", fromFloat(subseed_strength)},
-        {"seed_resize_from_h", seed_resize_from_h},
-        {"seed_resize_from_w", seed_resize_from_w},
-        {"sampler_name", fromText(sampler_name)},
-        {"batch_size", batch_size},
-        {"n_iter", n_iter},
-        {"steps", steps},
-        {"cfg_scale", cfg_scale},
-        {"width", width},
-        {"height", height},
-        {"restore_faces", restore_faces},
-        {"tiling", tiling},
-        {"negative_prompt", fromText(negative_prompt)},
-        {"eta", fromFloat(eta)},
-        {"s_churn", s_churn},
-        {"s_tmax", s_tmax},
-        {"s_tmin", s_tmin},
-        {"s_noise", s_noise},
-        {"override_settings", override_settings ? Tavelo::toJson(*override_settings) : Json()},
-        {"override_settings_restore_afterwards", override_settings_restore_afterwards},
-        {"sampler_index", fromText(sampler_index)},
-    };
+    return JsonFields::ObjectWriter(31)
+        .add("api_name", api_name)
+        .add("runpod_endpoint", runpod_endpoint)
+        .add("enable_hr", enable_hr)
+        .add("denoising_strength", fromFloat(denoising_strength))
+        .add("firstphase_width", firstphase_width)
+        .add("firstphase_height", firstphase_height)
+        .add("prompt", fromText(prompt))
+        .add("styles", styles)
+        .add("seed", seed)
+        .add("subseed", subseed)
+        .add("subseed_strength", fromFloat(subseed_strength))
+        .add("seed_resize_from_h", seed_resize_from_h)
+        .add("seed_resize_from_w", seed_resize_from_w)
+        .add("sampler_name", fromText(sampler_name))
+        .add("batch_size", batch_size)
+        .add("n_iter", n_iter)
+        .add("steps", steps)
+        .add("cfg_scale", cfg_scale)
+        .add("width", width)
+        .add("height", height)
+        .add("restore_faces", restore_faces)
+        .add("tiling", tiling)
+        .add("negative_prompt", fromText(negative_prompt))
+        .add("eta", fromFloat(eta))
+        .add("s_churn", s_churn)
+        .add("s_tmax", s_tmax)
+        .add("s_tmin", s_tmin)
+        .add("s_noise", s_noise)
+        .add("override_settings", override_settings ? Tavelo::toJson(*override_settings) : Json())
+        .add("override_settings_restore_afterwards", override_settings_restore_afterwards)
+        .add("sampler_index", fromText(sampler_index))
+        .take();
 }
 
 Json AiWireRecords::Txt2ImgControlNetParameters::toJson() const {
-    auto json = Txt2ImgParameters::toJson();
-    json["alwayson_scripts"] = alwayson_scripts ? Tavelo::toJson(*alwayson_scripts) : Json();
-    return json;
+    return JsonFields::ObjectWriter(Txt2ImgParameters::toJson())
+        .add("alwayson_scripts", alwayson_scripts ? Tavelo::toJson(*alwayson_scripts) : Json())
+        .take();
 }
 
 Json AiWireRecords::Img2ImgParameters::toJson() const {
-    auto json = Txt2ImgParameters::toJson();
-    json["init_images"] = arrayOrNull(init_images, [](const std::string& s) { return Json(s); });
-    json["resize_mode"] = resize_mode;
-    json["image_cfg_scale"] = fromFloat(image_cfg_scale);
-    json["mask"] = fromText(mask);
-    json["mask_blur"] = mask_blur;
-    json["inpainting_fill"] = inpainting_fill;
-    json["inpaint_full_res_padding"] = inpaint_full_res_padding;
-    json["inpainting_mask_invert"] = inpainting_mask_invert;
-    json["initial_noise_multiplier"] = fromFloat(initial_noise_multiplier);
-    json["inpaint_full_res"] = inpaint_full_res;
-    json["include_init_images"] = include_init_images;
-    json["script_name"] = fromText(script_name);
-    json["script_args"] = arrayOrNull(script_args, [](const Json& value) { return value; });
-    return json;
+    return JsonFields::ObjectWriter(Txt2ImgParameters::toJson())
+        .add("init_images", arrayOrNull(init_images, [](const std::string& s) { return Json(s); }))
+        .add("resize_mode", resize_mode)
+        .add("image_cfg_scale", fromFloat(image_cfg_scale))
+        .add("mask", fromText(mask))
+        .add("mask_blur", mask_blur)
+        .add("inpainting_fill", inpainting_fill)
+        .add("inpaint_full_res_padding", inpaint_full_res_padding)
+        .add("inpainting_mask_invert", inpainting_mask_invert)
+        .add("initial_noise_multiplier", fromFloat(initial_noise_multiplier))
+        .add("inpaint_full_res", inpaint_full_res)
+        .add("include_init_images", include_init_images)
+        .add("script_name", fromText(script_name))
+        .add("script_args", arrayOrNull(script_args, [](const Json& value) { return value; }))
+        .take();
 }
 
 std::vector<Json> AiWireRecords::UltimateUpscalerParameters::getScriptArgs() const {
