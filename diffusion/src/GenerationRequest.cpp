@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace mureva::diffusion {
@@ -225,11 +226,12 @@ void readHires(const ordered_json& p, GenerationRequest& r) {
     r.hires = true;
     r.hiresScale = p["hr_scale"].get<double>();
     const int resizeX = p["hr_resize_x"].get<int>(), resizeY = p["hr_resize_y"].get<int>();
-    r.hiresWidth = resizeX > 0 ? resizeX : int(double(r.width) * r.hiresScale);
-    r.hiresHeight = resizeY > 0 ? resizeY : int(double(r.height) * r.hiresScale);
-    if (r.hiresWidth < 8 || r.hiresHeight < 8 || r.hiresWidth > 4096 || r.hiresHeight > 4096)
-        throw ApiFailure(422, "Hires size " + std::to_string(r.hiresWidth) + "x" +
-                                  std::to_string(r.hiresHeight) + " is outside 8 to 4096");
+    const double width = resizeX > 0 ? resizeX : std::trunc(r.width * r.hiresScale);
+    const double height = resizeY > 0 ? resizeY : std::trunc(r.height * r.hiresScale);
+    if (width < 8 || height < 8 || width > 4096 || height > 4096)
+        throw ApiFailure(422, "The second pass size is outside 8 to 4096 pixels per side");
+    r.hiresWidth = int(width);
+    r.hiresHeight = int(height);
     r.hiresSteps = p["hr_second_pass_steps"].get<int>();
     r.hiresUpscaler = textOr(p["hr_upscaler"], "Latent");
 }

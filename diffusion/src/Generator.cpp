@@ -18,6 +18,8 @@ namespace mureva::diffusion {
 namespace {
 
 constexpr int maxSide = 4096;
+// What one job may ask to be painted in all: 512 pictures of 512 x 512.
+constexpr double maxJobPixels = double(1 << 27);
 
 struct ControlInput {
     const ControlNetUnit* unit;
@@ -198,6 +200,12 @@ JobResult Generator::run(const GenerationRequest& r) {
     }
     const std::string upscaler = upscalerName(r);
     const JobInputs in = decodeInputs(r, upscaler);
+    const double pixels = double(batch) * iterations * in.width * in.height;
+    if (pixels > maxJobPixels)
+        throw ApiFailure(422, "The job asks for " + std::to_string(std::llround(pixels)) +
+                                  " pixels, more than the " +
+                                  std::to_string(std::llround(maxJobPixels)) +
+                                  " one job may paint");
     job.width = in.width;
     job.height = in.height;
     job.steps = r.steps;

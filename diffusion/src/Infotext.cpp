@@ -3,9 +3,9 @@
 #include "Samplers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <regex>
 
 namespace mureva::diffusion {
 namespace {
@@ -114,23 +114,78 @@ std::string unquote(std::string_view literal) {
     return out;
 }
 
-// Whether a line is the parameter line: it holds at least three pairs.
-const std::regex& parameterPattern() {
-    static const std::regex pattern(R"re(\s*(\w[\w \-/]+):\s*("(?:\\.|[^\\"])+"|[^,]*)(?:,|$))re");
-    return pattern;
+bool isWordByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || u >= 0x80; // bytes of non-ASCII letters count
 }
 
-const std::regex& sizePattern() {
-    static const std::regex pattern(R"(^(\d+)x(\d+)$)");
-    return pattern;
+bool isKeyByte(char c) {
+    return isWordByte(c) || c == ' ' || c == '-' || c == '/';
 }
 
-std::vector<std::pair<std::string, std::string>> findPairs(const std::string& line) {
+bool isSpaceByte(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The end of a JSON-style quoted value starting at `at`, when it is one
+// (a closing quote followed by a comma or the end); npos otherwise.
+std::size_t quotedValueEnd(std::string_view line, std::size_t at) {
+    if (at >= line.size() || line[at] != '"')
+        return std::string_view::npos;
+    std::size_t i = at + 1;
+    while (i < line.size() && line[i] != '"')
+        i += line[i] == '\\' && i + 1 < line.size() ? 2 : 1;
+    if (i >= line.size() || i == at + 1)
+        return std::string_view::npos;
+    return i + 1 == line.size() || line[i + 1] == ',' ? i + 1 : std::string_view::npos;
+}
+
+// The "Key: value" pairs of a parameter line, found the way the web UI's
+// reader finds them: a key of word characters, blanks, "-" and "/" ending in
+// ":", then a quoted value or everything up to the next comma.
+std::vector<std::pair<std::string, std::string>> findPairs(std::string_view line) {
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), parameterPattern());
-         it != std::sregex_iterator(); ++it)
-        pairs.emplace_back((*it)[1].str(), (*it)[2].str());
+    std::size_t i = 0;
+    while (i < line.size()) {
+        std::size_t start = i;
+        while (start < line.size() && isSpaceByte(line[start]))
+            ++start;
+        if (start >= line.size() || !isWordByte(line[start])) {
+            i = start + 1;
+            continue;
+        }
+        std::size_t keyEnd = start + 1;
+        while (keyEnd < line.size() && isKeyByte(line[keyEnd]))
+            ++keyEnd;
+        if (keyEnd - start < 2 || keyEnd >= line.size() || line[keyEnd] != ':') {
+            i = keyEnd;
+            continue;
+        }
+        std::size_t value = keyEnd + 1;
+        while (value < line.size() && isSpaceByte(line[value]))
+            ++value;
+        std::size_t valueEnd = quotedValueEnd(line, value);
+        if (valueEnd == std::string_view::npos)
+            valueEnd = std::min(line.find(',', value), line.size());
+        pairs.emplace_back(line.substr(start, keyEnd - start),
+                           line.substr(value, valueEnd - value));
+        i = valueEnd + 1; // past the comma
+    }
     return pairs;
+}
+
+bool isSize(const std::string& value, std::string& width, std::string& height) {
+    const auto x = value.find('x');
+    const auto digits = [](std::string_view t) {
+        return !t.empty() &&
+               std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (x == std::string::npos || !digits(std::string_view(value).substr(0, x)) ||
+        !digits(std::string_view(value).substr(x + 1)))
+        return false;
+    width = value.substr(0, x);
+    height = value.substr(x + 1);
+    return true;
 }
 
 bool has(const InfotextParameters& parameters, std::string_view key) {
@@ -291,10 +346,10 @@ InfotextParameters parseInfotext(std::string_view text) {
     for (auto& [key, value] : findPairs(parameterLine)) {
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = unquote(value);
-        std::smatch size;
-        if (std::regex_match(value, size, sizePattern())) {
-            set(result, key + "-1", size[1].str());
-            set(result, key + "-2", size[2].str());
+        std::string width, height;
+        if (isSize(value, width, height)) {
+            set(result, key + "-1", width);
+            set(result, key + "-2", height);
         } else {
             set(result, key, value);
         }

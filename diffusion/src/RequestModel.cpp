@@ -31,8 +31,9 @@ const std::vector<Field>& commonFields() {
         {"prompt", Type::Text, R"("")"},
         {"negative_prompt", Type::Text, R"("")"},
         {"styles", Type::TextList, "null"},
-        {"seed", Type::Integer, "-1"},
-        {"subseed", Type::Integer, "-1"},
+        // Batch items count up from the seed; the bound keeps that sum exact.
+        {"seed", Type::Integer, "-1", -(1LL << 62), 1LL << 62},
+        {"subseed", Type::Integer, "-1", -(1LL << 62), 1LL << 62},
         {"subseed_strength", Type::Number, "0.0"},
         {"seed_resize_from_h", Type::Integer, "-1"},
         {"seed_resize_from_w", Type::Integer, "-1"},
@@ -156,7 +157,7 @@ std::optional<long long> toInteger(const ordered_json& value) {
     return std::nullopt;
 }
 
-std::optional<double> toNumber(const ordered_json& value) {
+std::optional<double> toAnyNumber(const ordered_json& value) {
     if (value.is_boolean())
         return value.get<bool>() ? 1.0 : 0.0;
     if (value.is_number())
@@ -171,6 +172,14 @@ std::optional<double> toNumber(const ordered_json& value) {
         }
     }
     return std::nullopt;
+}
+
+// Not-a-number and infinities are refused: no setting means anything with them.
+std::optional<double> toNumber(const ordered_json& value) {
+    const std::optional<double> number = toAnyNumber(value);
+    if (number && !std::isfinite(*number))
+        return std::nullopt;
+    return number;
 }
 
 std::optional<bool> toBoolean(const ordered_json& value) {

@@ -1,5 +1,6 @@
 #include "UpscaleScript.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mureva::diffusion {
@@ -9,8 +10,10 @@ Size upscaleTarget(const UpscaleSettings& settings, Size job, Size input) {
     case 1:
         return {settings.customWidth, settings.customHeight};
     case 2: {
+        // Clamped before the conversion; sizes that large are refused later.
         const auto scaled = [&](int size) {
-            return int(std::ceil(double(size) * settings.customScale / 64.0)) * 64;
+            const double tiles = std::ceil(double(size) * settings.customScale / 64.0);
+            return int(std::clamp(tiles, -1e6, 1e6)) * 64;
         };
         return {scaled(input.width), scaled(input.height)};
     }

@@ -88,6 +88,9 @@ TEST(InfotextParser, CutsPromptsAndPairs) {
          "p\nSteps: 20, Seed: 1, ControlNet 0: \"Module: depth, Weight: 1.0\", Xy: "
          "\"a\\\"b\\u00e9\"",
          {{"ControlNet 0", "Module: depth, Weight: 1.0"}, {"Xy", "a\"bé"}}},
+        {"a quote not closing the value is read up to the comma",
+         "p\nSteps: 20, Seed: 1, Ab: \"x\"y, Cd: z",
+         {{"Ab", "\"x\"y"}, {"Cd", "z"}}},
         {"a last line with fewer than three pairs belongs to the prompt",
          "a cat\nstyle: oil, mood: calm",
          {{"Prompt", "a cat\nstyle: oil, mood: calm"}, {"Steps", "<absent>"}}},

@@ -53,6 +53,8 @@ TEST(RequestModel, CoercesValuesTheLenientWay) {
         {"cfg_scale", "7", "7.0"},
         {"cfg_scale", "\"6.5\"", "6.5"},
         {"cfg_scale", "\"x\"", "type_error.float"},
+        {"cfg_scale", "\"nan\"", "type_error.float"},
+        {"seed", "9223372036854775807", "value_error.number.not_le"},
         {"tiling", "\"yes\"", "true"},
         {"tiling", "0", "false"},
         {"tiling", "\"maybe\"", "type_error.bool"},

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -72,14 +73,19 @@ ServerProcess::ServerProcess(std::vector<std::string> arguments) {
 ServerProcess::~ServerProcess() {
     kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
+            ADD_FAILURE() << "diffusion-preview did not stop on SIGTERM";
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // A clean stop exits 0; sanitizer reports at exit show up here.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "diffusion-preview ended with status " << status;
 }
 
 JsonReply ServerProcess::get(const std::string& target) const {
