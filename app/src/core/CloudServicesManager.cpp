@@ -23,7 +23,22 @@ CloudServicesManager::CloudServicesManager(QObject* parent)
     });
 }
 
-CloudServicesManager::~CloudServicesManager() = default;
+CloudServicesManager::~CloudServicesManager() {
+    // The modules it owns use the platform's clients up to their end.
+    qDeleteAll(children());
+}
+
+CloudServicesManager* CloudServicesManager::StartWithModules(const QUrl& baseUrl) {
+    auto platform = std::make_unique<CloudPlatform>(baseUrl);
+    auto* services = new CloudServicesManager;
+    services->m_platform = std::move(platform);
+    services->authManager = new AuthManager(services);
+    services->cloudStorageManager = new CloudStorageManager(services);
+    services->documentStoreManager = new DocumentStoreManager(services);
+    services->analyticsManager = new AnalyticsManager(services);
+    services->remoteConfigManager = new RemoteConfigManager(services);
+    return services;
+}
 
 CloudServicesManager* CloudServicesManager::instance() {
     return s_instance;

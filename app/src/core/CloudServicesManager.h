@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <atomic>
+#include <memory>
 
 namespace Tavelo {
 
@@ -13,6 +15,7 @@ class CloudStorageManager;
 class DocumentStoreManager;
 class AnalyticsManager;
 class RemoteConfigManager;
+class CloudPlatform;
 
 // Brings the hosted services up once the platform's client is known to work.
 // The splash screen and the start-up routine wait for isInitialized(), which
@@ -36,6 +39,11 @@ public:
     // Null until one has been created.
     static CloudServicesManager* instance();
 
+    // What the app starts with: the hosted platform's client for `baseUrl`,
+    // every module, and the bootstrapper that owns them all and brings them
+    // up on the next frame.
+    static CloudServicesManager* StartWithModules(const QUrl& baseUrl);
+
     // The modules, assigned before the first frame; unassigned ones are skipped.
     QPointer<AuthManager> authManager;
     QPointer<CloudStorageManager> cloudStorageManager;
@@ -55,6 +63,7 @@ private:
     void InitializeModules();
 
     static inline QPointer<CloudServicesManager> s_instance;
+    std::unique_ptr<CloudPlatform> m_platform; // when StartWithModules made it
     std::atomic<bool> m_initialized{false};
     std::atomic<int> m_dependencyStatus{-1};
 };
