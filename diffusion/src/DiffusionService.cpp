@@ -32,6 +32,9 @@ Response answer(Work&& work) {
     } catch (const ValidationFailure& failure) {
         return validationResponse(failure);
     } catch (const ApiFailure& failure) {
+        common::logInfo(logCategory, "refused")
+            .field("status", failure.status)
+            .field("detail", failure.detail);
         return failureResponse(failure);
     } catch (const std::exception& error) {
         common::logError(logCategory, "job failed").field("error", error.what());
@@ -148,7 +151,17 @@ void DiffusionService::queueJob(Request request, Reply reply, JobKind kind) {
             reply(failureResponse(ApiFailure(503, "The server is shutting down")));
             return;
         }
-        reply(answer([&] { return jobReplyJson(*job, generator_.run(*job)); }));
+        reply(answer([&] {
+            const auto started = std::chrono::steady_clock::now();
+            const JobResult result = generator_.run(*job);
+            common::logInfo(logCategory, "job done")
+                .field("kind", job->kind == JobKind::Txt2Img ? "txt2img" : "img2img")
+                .field("pictures", result.pngFiles.size())
+                .field("ms", std::chrono::duration<double, std::milli>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count());
+            return jobReplyJson(*job, result);
+        }));
     });
     if (!queued)
         reply(failureResponse(ApiFailure(503, "Too many jobs are waiting")));

@@ -1,11 +1,11 @@
 #include "Infotext.h"
 
+#include "JsonStringLiteral.h"
 #include "Samplers.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 
 namespace mureva::diffusion {
 namespace {
@@ -19,99 +19,6 @@ std::string_view strip(std::string_view text) {
     while (!text.empty() && isSpace(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-void appendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
-
-bool readHex4(std::string_view text, std::size_t at, unsigned& value) {
-    if (at + 4 > text.size())
-        return false;
-    value = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-        const char c = text[i];
-        const int digit = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
-        if (digit < 0)
-            return false;
-        value = value * 16 + unsigned(digit);
-    }
-    return true;
-}
-
-// A JSON string literal back to its text; the literal itself when it is
-// not a valid one, as a lenient reader would keep it.
-std::string unquote(std::string_view literal) {
-    if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"')
-        return std::string(literal);
-    std::string out;
-    for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
-        const char c = literal[i];
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (i + 2 >= literal.size())
-            return std::string(literal);
-        const char e = literal[++i];
-        unsigned code = 0;
-        switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-            out += e;
-            break;
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'u':
-            if (!readHex4(literal, i + 1, code))
-                return std::string(literal);
-            i += 4;
-            if (code >= 0xD800 && code < 0xDC00) {
-                unsigned low = 0;
-                if (literal.substr(i + 1, 2) != "\\u" || !readHex4(literal, i + 3, low) ||
-                    low < 0xDC00 || low >= 0xE000)
-                    return std::string(literal);
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                i += 6;
-            }
-            appendUtf8(out, code);
-            break;
-        default:
-            return std::string(literal);
-        }
-    }
-    return out;
 }
 
 bool isWordByte(char c) {
@@ -258,44 +165,8 @@ std::string formatFloat(double value) {
 }
 
 std::string quoteInfotextValue(std::string_view value) {
-    if (value.find_first_of(",:\n") == std::string_view::npos)
-        return std::string(value);
-    std::string out = "\"";
-    for (const char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
-                out += escaped;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out + "\"";
+    return value.find_first_of(",:\n") == std::string_view::npos ? std::string(value)
+                                                                 : jsonQuote(value);
 }
 
 std::string writeInfotext(std::string_view prompt, std::string_view negativePrompt,
@@ -345,7 +216,7 @@ InfotextParameters parseInfotext(std::string_view text) {
     InfotextParameters result;
     for (auto& [key, value] : findPairs(parameterLine)) {
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = unquote(value);
+            value = jsonUnquote(value).value_or(value);
         std::string width, height;
         if (isSize(value, width, height)) {
             set(result, key + "-1", width);
