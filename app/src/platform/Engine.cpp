@@ -52,7 +52,8 @@ void WaitSeconds::await_suspend(Routine::Handle routine) const {
     Engine::instance().waitSeconds(routine, seconds);
 }
 void WaitUntil::await_suspend(Routine::Handle routine) const {
-    Engine::instance().waitUntil(routine, condition);
+    std::unique_ptr<std::function<bool()>> condition(m_condition);
+    Engine::instance().waitUntil(routine, std::move(*condition));
 }
 
 Engine::Engine(Mode mode, QObject* parent)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace Tavelo {
@@ -41,11 +42,30 @@ struct WaitSeconds {
 };
 
 // Until `condition` holds: tested now and then once per frame.
-struct WaitUntil {
-    std::function<bool()> condition;
-    bool await_ready() const { return condition(); }
+//
+// GCC 12 destroys temporaries of a co_await operand twice. So that
+// `co_await WaitUntil{[load] { ... }}` stays sound, this awaitable is
+// trivially destructible (the condition lives on the heap until the engine
+// takes it) and moves the lambda, whose moved-from captures are harmless to
+// destroy again. Other awaitables of the app follow the same rule.
+class WaitUntil {
+public:
+    template <typename Condition>
+    requires std::is_invocable_r_v<bool, Condition&>
+    WaitUntil(Condition&& condition) // NOLINT: implicit on purpose, like a lambda
+        : m_condition(new std::function<bool()>(std::forward<Condition>(condition))) {}
+
+    bool await_ready() const {
+        if (!(*m_condition)())
+            return false;
+        delete m_condition;
+        return true;
+    }
     void await_suspend(Routine::Handle routine) const;
     void await_resume() const noexcept {}
+
+private:
+    std::function<bool()>* m_condition;
 };
 
 // The frame tick of the app and the home of its routines. All of it runs on

@@ -60,7 +60,9 @@ struct PreferenceStore::Database {
             error = sqliteError(db);
             return false;
         }
-        sqlite3_busy_timeout(db, 2000);
+        // Only another process on the same file (a second app instance) can hold
+        // the lock; waiting long for it would freeze the app.
+        sqlite3_busy_timeout(db, 250);
         if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                   "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT "
                   "ROWID;"))

@@ -128,7 +128,10 @@ void SceneManager::activate(const SceneRegistry::Entry& entry, LoadSceneMode mod
 }
 
 QQuickItem* SceneManager::createLayout(const SceneRegistry::Entry& entry, QObject* controller) {
-    QQmlComponent component(m_qml, QUrl(QStringLiteral("qrc:/Mureva/") + entry.qmlFile));
+    // A bare file name is a file of the app's module; tests may give a full URL.
+    const QUrl file(entry.qmlFile);
+    QQmlComponent component(
+        m_qml, file.isRelative() ? QUrl(QStringLiteral("qrc:/Mureva/") + entry.qmlFile) : file);
     QObject* object = component.isReady() ? component.beginCreate(m_qml->rootContext()) : nullptr;
     if (!object) {
         Log::error(QStringLiteral("Scene '%1': %2 cannot be created: %3")

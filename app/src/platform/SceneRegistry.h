@@ -17,7 +17,7 @@ using ControllerFactory = std::function<QObject*()>;
 
 struct Entry {
     QString name;
-    QString qmlFile; // file name in the module; empty: a scene without layout
+    QString qmlFile; // file name in the module (or a full URL); empty: no layout
     ControllerFactory makeController;
 };
 
