@@ -1,5 +1,8 @@
 #include "SqlQuery.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tavelo::documents {
 namespace {
 
@@ -69,7 +72,8 @@ public:
         statement_.sql = "SELECT id, body FROM documents WHERE " + joined(conditions, " AND ") +
                          " ORDER BY " + joined(ordering, ", ");
         if (q.limit)
-            statement_.sql += " LIMIT " + ref(static_cast<std::int64_t>(*q.limit));
+            statement_.sql += " LIMIT " + ref(static_cast<std::int64_t>(std::min<std::size_t>(
+                                              *q.limit, std::numeric_limits<std::int64_t>::max())));
         return std::move(statement_);
     }
 
@@ -79,31 +83,33 @@ private:
     std::vector<std::string> cursorKey(const Query& q, const std::string& collection) {
         std::vector<std::string> parts;
         if (q.orderBy && q.startAfterDocument) {
-            parts = dialect_.orderKey(dialect_.documentParameter(add(dialect_.fieldsParameterText(
-                                          q.startAfterDocument->fields))),
-                                      q.orderBy->field);
-        } else if (q.orderBy) {
-            const std::string id = ref(*q.startAfterId);
+            const std::string fields = dialect_.documentParameter(
+                add(dialect_.fieldsParameterText(q.startAfterDocument->fields)));
+            parts = dialect_.orderKey(fields, q.orderBy->field);
+        }
+        const std::string id =
+            ref(q.startAfterDocument ? q.startAfterDocument->id : *q.startAfterId);
+        if (q.orderBy && !q.startAfterDocument) {
             for (const auto& part : dialect_.orderKey(dialect_.fieldsColumn(), q.orderBy->field))
                 parts.push_back("(SELECT " + part + " FROM documents WHERE collection = " +
                                 collection + " AND id = " + id + ")");
         }
-        parts.push_back(ref(q.startAfterDocument ? q.startAfterDocument->id : *q.startAfterId));
+        parts.push_back(id);
         return parts;
     }
 
-    // key after cursor in the given direction.
+    // The condition that key comes after cursor in the direction of the ordering.
     std::string after(const std::vector<std::string>& key, const std::vector<std::string>& cursor,
                       bool descending) const {
-        const std::string less = descending ? " < " : " > ";
+        const std::string beyond = descending ? " < " : " > ";
         if (dialect_.seeksRowComparisons())
-            return parenthesised(joined(key, ", ")) + less + parenthesised(joined(cursor, ", "));
-        // k1 <= c1 AND (k1 < c1 OR (k2 <= c2 AND (k2 < c2 OR ... kn < cn)))
-        const std::string lessOrEqual = descending ? " <= " : " >= ";
-        std::string condition = key.back() + less + cursor.back();
+            return parenthesised(joined(key, ", ")) + beyond + parenthesised(joined(cursor, ", "));
+        // k1 >= c1 AND (k1 > c1 OR (k2 >= c2 AND (k2 > c2 OR ... kn > cn)))
+        const std::string beyondOrEqual = descending ? " <= " : " >= ";
+        std::string condition = key.back() + beyond + cursor.back();
         for (std::size_t i = key.size() - 1; i-- > 0;)
-            condition = key[i] + lessOrEqual + cursor[i] + " AND (" + key[i] + less + cursor[i] +
-                        " OR " + parenthesised(condition) + ")";
+            condition = key[i] + beyondOrEqual + cursor[i] + " AND (" + key[i] + beyond +
+                        cursor[i] + " OR " + parenthesised(condition) + ")";
         return condition;
     }
 
