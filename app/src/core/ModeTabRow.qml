@@ -12,11 +12,25 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
+    // Scrolls so that the current mode's chip is in view, centred when it can
+    // be; again whenever the chips are laid out anew.
+    function revealCurrent() {
+        for (let i = 0; i < chips.children.length; ++i) {
+            const chip = chips.children[i]
+            if (chip.selected) {
+                const centred = chips.x + chip.x - (width - chip.width) / 2
+                contentX = Math.max(0, Math.min(centred, chips.width + 2 * Theme.screenMargin - width))
+            }
+        }
+    }
+    onWidthChanged: revealCurrent()
+
     Row {
         id: chips
         x: Theme.screenMargin
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.spacingS
+        onWidthChanged: row.revealCurrent()
 
         Repeater {
             model: Math.max(row.tabs.enableTab.length, row.tabs.disableTab.length)

@@ -23,19 +23,26 @@ protected:
     }
 
     // Runs the splash until it hands over, noting each new value the bar
-    // shows and the engine time at which each analytics line appeared.
+    // shows (sampled after the bar's own per-frame step) and the engine time
+    // at which each analytics line appeared.
     void followSplash() {
-        for (int frame = 0; splash && frame < 2000; ++frame) {
+        QObject sampler;
+        const auto sample = [&] {
             noteEvents();
             if (splash->async) {
                 EXPECT_FLOAT_EQ(splash->slider->fillAmount(), splash->_nowprocess / 100.0f);
             }
             if (shown.isEmpty() || shown.last() != splash->_nowprocess)
                 shown.append(splash->_nowprocess);
-            engine->runFrames(1);
-        }
+        };
+        sample();
+        engine->onFrame(&sampler, [&] {
+            if (splash)
+                sample();
+        });
+        EXPECT_TRUE(engine->runUntil([&] { return splash.isNull(); }, 10))
+            << "the splash never handed over";
         noteEvents();
-        EXPECT_FALSE(splash) << "the splash never handed over";
     }
 
     void noteEvents() {
@@ -74,8 +81,7 @@ TEST_F(SplashSceneTest, ServicesThatNeverComeUpGetTenWaitsThenTheMainSceneAllThe
     followSplash();
     EXPECT_EQ(shown, climb(5, 50, 5) + climb(80, 100, 1));
     ASSERT_EQ(events.keys(), QStringList{QStringLiteral("LogSimpleEvent ns_config_failed")});
-    EXPECT_GE(events.first(), 5.0);
-    EXPECT_LT(events.first(), 5.1);
+    EXPECT_NEAR(events.first(), 5.0, 1.0 / 60);
     EXPECT_EQ(scenes->activeSceneName(), AppManager::MAIN_SCENE);
 }
 
