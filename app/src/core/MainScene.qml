@@ -1,7 +1,8 @@
 import QtQuick
 import Mureva
 
-// Shown while start-up finishes, until the next screen replaces it.
+// Shown while start-up finishes, until the next screen replaces it. The
+// wordmark stays where the splash had it.
 Item {
     id: root
     required property MainSceneController controller
@@ -12,20 +13,18 @@ Item {
         color: Theme.background
     }
 
-    Column {
+    Wordmark {
+        id: wordmark
         anchors.centerIn: parent
-        spacing: Theme.spacingM
+    }
 
-        Wordmark {
-            anchors.horizontalCenter: parent.horizontalCenter
-        }
-
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: root.controller.statusText
-            color: Theme.textSecondary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.bodySize
-        }
+    Text {
+        anchors.top: wordmark.bottom
+        anchors.topMargin: Theme.spacingM
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: root.controller.statusText
+        color: Theme.textSecondary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.bodySize
     }
 }
