@@ -1,6 +1,7 @@
 #include "app/CloudServer.h"
 
 #include "DocumentStore.h"
+#include "GenerationModule.h"
 #include "analytics/AnalyticsModule.h"
 #include "app/OpsModule.h"
 #include "auth/Accounts.h"
@@ -28,8 +29,18 @@ std::unique_ptr<documents::DocumentStore> openStore(const std::filesystem::path&
     return documents::openSqliteDocumentStore(dataDir / "documents.db");
 }
 
+// A new data folder may start with a shipped remote configuration
+// (cloud/data/seed-config.json holds the catalog); an existing one is kept.
+static void seedRemoteConfig(const std::filesystem::path& dataDir,
+                             const std::filesystem::path& seed) {
+    std::filesystem::path config = dataDir / "config.json";
+    if (!seed.empty() && !std::filesystem::exists(config))
+        std::filesystem::copy_file(seed, config);
+}
+
 int serve(const ServeOptions& options) {
     auto store = openStore(options.dataDir, options.postgresUrl);
+    seedRemoteConfig(options.dataDir, options.seedConfig);
     Accounts accounts(*store);
     TokenSigner signer(options.dataDir / "keys" / "id-token.ed25519");
     Authenticator authenticator(signer, [] {
@@ -64,6 +75,9 @@ int serve(const ServeOptions& options) {
     modules.push_back(std::make_unique<ConfigModule>());
     modules.push_back(std::make_unique<AnalyticsModule>());
     modules.push_back(std::make_unique<OpsModule>());
+    // Destroyed (modules.clear() below) after the server has stopped: it holds replies.
+    modules.push_back(
+        generation::GenerationModule::create(options.dataDir, options.generationSettings));
     for (auto& module : modules)
         module->registerRoutes(router, context);
     server.start();

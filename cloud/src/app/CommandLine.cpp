@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* usage = R"(usage:
   tavelo-cloud serve --data DIR [--listen ADDRESS:PORT] [--postgres URL] [--public-url URL]
-                     [--log-level debug|info|warning|error]
+                     [--log-level debug|info|warning|error] [--generation FILE]
+                     [--seed-config FILE]
   tavelo-cloud config set KEY (--value VALUE | --file FILE) --data DIR
   tavelo-cloud config get [KEY] --data DIR
   tavelo-cloud analytics report --data DIR [--postgres URL]
@@ -65,6 +66,8 @@ ServeOptions serveOptions(const Arguments& a) {
     options.dataDir = a.required("data");
     options.postgresUrl = a.option("postgres");
     options.publicUrl = a.option("public-url");
+    options.generationSettings = a.option("generation");
+    options.seedConfig = a.option("seed-config");
     if (std::string listen = a.option("listen"); !listen.empty()) {
         std::size_t colon = listen.rfind(':');
         if (colon == std::string::npos)
