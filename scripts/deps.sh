@@ -15,7 +15,7 @@ packages=(
     libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev libssl-dev
     libpng-dev libjpeg-dev
     # tests, benchmarks and screenshots
-    libgtest-dev libgmock-dev libbenchmark-dev postgresql xvfb xauth libgl1-mesa-dri
+    libgtest-dev libgmock-dev libbenchmark-dev postgresql xvfb xauth libgl1-mesa-dri wrk
 )
 
 missing=()
