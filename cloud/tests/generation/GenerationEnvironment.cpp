@@ -143,11 +143,9 @@ GenerationEnvironment::GenerationEnvironment(const ordered_json& overrides) {
         text.replace(at, 11, diffusion_->url());
     std::ofstream(dataDir_ / "generation.json") << text;
 
-    std::vector<std::string> arguments = {"--data", dataDir_.string()};
-    if (CLOUD_IS_SERVER)
-        arguments = {"serve",       "--data",      dataDir_.string(), "--listen",
-                     "127.0.0.1:0", "--log-level", "warning"};
-    cloud_ = std::make_unique<ServerProcess>(CLOUD_BINARY, arguments);
+    cloud_ = std::make_unique<ServerProcess>(
+        CLOUD_BINARY, std::vector<std::string>{"serve", "--data", dataDir_.string(), "--listen",
+                                               "127.0.0.1:0", "--log-level", "warning"});
     cloud_->start();
 }
 
