@@ -5,6 +5,7 @@
 #include "support/ServerProcess.h"
 #include "support/TestPictures.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -107,19 +108,36 @@ TEST(ServerProgress, MovesThroughTheStepsAndReturnsToIdle) {
     EXPECT_EQ(after["state"]["job_count"], 0);
 }
 
-TEST(ServerQueue, RunsConcurrentJobsOneAfterAnother) {
-    ServerProcess server({"--step-ms", "2"});
-    std::vector<std::future<JsonReply>> replies;
-    for (int i = 0; i < 4; ++i)
-        replies.push_back(std::async(std::launch::async, [&server, i] {
-            return server.post(
+TEST(ServerQueue, JobsWaitForTheRunningOneWithoutHoldingNetworkThreads) {
+    ServerProcess server({"--step-ms", "20"});
+    std::atomic<int> finished{0};
+    const auto start = [&](int seed, int steps) {
+        return std::async(std::launch::async, [&, seed, steps] {
+            JsonReply reply = server.post(
                 "/sdapi/v1/txt2img",
-                ordered_json{{"seed", i}, {"steps", 10}, {"width", 64}, {"height", 64}});
-        }));
-    for (int i = 0; i < 4; ++i) {
-        const JsonReply reply = replies[std::size_t(i)].get();
-        ASSERT_EQ(reply.status, 200);
-        EXPECT_EQ(ordered_json::parse(reply.json["info"].get<std::string>())["seed"], i);
+                ordered_json{{"seed", seed}, {"steps", steps}, {"width", 32}, {"height", 32}});
+            return std::make_pair(reply, ++finished);
+        });
+    };
+    auto running = start(1, 100);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.get("/sdapi/v1/progress").json["state"]["sampling_steps"] != 100 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // More waiting jobs than the server has network threads; polls still answer.
+    std::vector<std::future<std::pair<JsonReply, int>>> waiting;
+    for (int seed = 2; seed <= 5; ++seed)
+        waiting.push_back(start(seed, 1));
+    const ordered_json poll = server.get("/sdapi/v1/progress").json;
+    EXPECT_EQ(poll["state"]["sampling_steps"], 100);
+
+    const auto [first, order] = running.get();
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(order, 1); // the short jobs waited for it
+    for (auto& job : waiting) {
+        const auto [reply, place] = job.get();
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_GT(place, 1);
     }
 }
 
