@@ -1,6 +1,8 @@
 #include "generation/GenerationFixture.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 
+#include <QFile>
 #include <QTimeZone>
 
 namespace Tavelo::Testing {
@@ -114,6 +116,24 @@ TEST_F(CatalogTest, LookUpsTakeTheFirstExactMatch) {
     catalog.checkpoints.push_back(catalog.checkpoints[1]);
     catalog.checkpoints.back().display_name = "shadowed";
     EXPECT_EQ(catalog.getCheckpointById(5120)->display_name, "Anime Mix");
+}
+
+// The remote configuration a new back end starts with must load whole.
+TEST_F(CatalogTest, TheBackEndsSeedConfigurationLoads) {
+    QFile file(QStringLiteral(MUREVA_TEST_DATA "/../../../cloud/data/seed-config.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto seed = parseJson(file.readAll().toStdString());
+    ASSERT_TRUE(seed && seed->is_object());
+    const auto value = [&](const char* key) { return seed->value(key, std::string()); };
+    Log::Capture log;
+    catalog.loadFromTexts(value(AiData::KEY_CHECKPOINTS), value(AiData::KEY_ADDITIONAL_NETWORKS),
+                          value(AiData::KEY_TAGS), value(AiData::KEY_SUPRISE_ME));
+    EXPECT_TRUE(log.texts(Log::Level::Error).isEmpty())
+        << log.texts(Log::Level::Error).join("\n").toStdString();
+    EXPECT_NE(catalog.getCheckpointById(AiData::DEFAULT_CHECKPOINT_ID), nullptr);
+    EXPECT_FALSE(catalog.additionalNetworks.empty());
+    EXPECT_FALSE(catalog.tags.empty());
+    EXPECT_FALSE(catalog.surpriseMePrompts.isEmpty());
 }
 
 TEST_F(CatalogTest, NothingIsFoundBeforeLoading) {
