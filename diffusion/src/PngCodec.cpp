@@ -56,6 +56,12 @@ struct WriteJob {
     std::string out;
 };
 
+// Bad input is an expected case here, answered by a value; nothing is printed.
+[[noreturn]] void failQuietly(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void ignoreWarning(png_structp, png_const_charp) {}
+
 void appendToString(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
 }
@@ -63,7 +69,8 @@ void appendToString(png_structp png, png_bytep data, png_size_t length) {
 void flushNothing(png_structp) {}
 
 bool writePng(WriteJob* job) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -129,7 +136,8 @@ void collectTexts(png_structp png, png_infop info, TextChunks& texts) {
 }
 
 bool readPng(ReadJob* job) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);

@@ -44,11 +44,12 @@ TEST(PictureFile, ReadsPngAndJpegFromBase64AndRefusesTheRest) {
     ASSERT_TRUE(wrapped);
 
     const std::string file = encodePng(picture, {});
+    const std::string jpeg = encodeJpeg(picture);
     for (const std::string& bad :
          {std::string("not base64 at all!"), std::string("aGVsbG8="),
           base64Png(picture).substr(0, 200),
           mureva::common::base64Encode(file.substr(0, file.size() - 20)),
-          mureva::common::base64Encode(encodeJpeg(picture).substr(0, 300))})
+          mureva::common::base64Encode(jpeg.substr(0, jpeg.size() * 2 / 3))})
         EXPECT_FALSE(decodeBase64Picture(bad)) << bad.substr(0, 30);
 }
 
