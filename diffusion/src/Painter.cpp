@@ -74,6 +74,7 @@ struct Scene {
     Colour skyTop, skyBottom, tint;
     float sunX, sunY, sunRadius;
     Colour sun;
+    Shape sunDisc;
     std::array<Hill, 2> hills;
     std::vector<Shape> shapes;
     float edge;     // width of a soft edge in pixels
@@ -107,6 +108,9 @@ Scene buildScene(const PaintSettings& s) {
     scene.sunY = random.between(0.12f, 0.4f) * h;
     scene.sunRadius = random.between(0.05f, 0.1f) * size;
     scene.sun = hsv(hue + 0.12f, 0.35f, 1.0f);
+    // The sun's disc sits behind the hills, so it is painted with the sky.
+    scene.sunDisc = {scene.sunX, scene.sunY, scene.sunRadius * 0.45f, 0.85f,
+                     hsv(hue + 0.12f, 0.15f, 1.0f)};
 
     for (std::size_t layer = 0; layer < scene.hills.size(); ++layer) {
         Hill& hill = scene.hills[layer];
@@ -147,33 +151,6 @@ Scene buildScene(const PaintSettings& s) {
     return scene;
 }
 
-void paintBackground(const Scene& scene, int y, int width, int height, float* row) {
-    const float t = float(y) / float(std::max(1, height - 1));
-    const Colour sky = lerp(scene.skyTop, scene.skyBottom, t);
-    const float dy = float(y) - scene.sunY;
-    const float glowScale = 1.0f / (scene.sunRadius * scene.sunRadius * 4.0f);
-    for (int x = 0; x < width; ++x) {
-        const float across = float(x) / float(width) - 0.5f;
-        const float dx = float(x) - scene.sunX;
-        const float glow = 0.6f / (1.0f + (dx * dx + dy * dy) * glowScale);
-        Colour c{sky.r + scene.tint.r * across + scene.sun.r * glow,
-                 sky.g + scene.tint.g * across + scene.sun.g * glow,
-                 sky.b + scene.tint.b * across + scene.sun.b * glow};
-        for (const Hill& hill : scene.hills) {
-            const float depth = float(y) - hill.top[std::size_t(x)];
-            if (depth > -scene.edge) {
-                const float cover = std::min(1.0f, (depth + scene.edge) / (2.0f * scene.edge));
-                const Colour ground =
-                    lerp(hill.far, hill.near, std::min(1.0f, depth / (0.35f * float(height))));
-                c = lerp(c, ground, cover);
-            }
-        }
-        row[x * 3] = c.r;
-        row[x * 3 + 1] = c.g;
-        row[x * 3 + 2] = c.b;
-    }
-}
-
 // A soft disc lit from the upper left, blended over the row.
 void paintShapeRow(const Shape& shape, float edge, int y, int width, float* row) {
     const float dy = float(y) - shape.cy;
@@ -195,6 +172,38 @@ void paintShapeRow(const Shape& shape, float edge, int y, int width, float* row)
         p[0] += (shape.colour.r * light - p[0]) * a;
         p[1] += (shape.colour.g * light - p[1]) * a;
         p[2] += (shape.colour.b * light - p[2]) * a;
+    }
+}
+
+void paintSky(const Scene& scene, int y, int width, int height, float* row) {
+    const float t = float(y) / float(std::max(1, height - 1));
+    const Colour sky = lerp(scene.skyTop, scene.skyBottom, t);
+    const float dy = float(y) - scene.sunY;
+    const float glowScale = 1.0f / (scene.sunRadius * scene.sunRadius * 4.0f);
+    for (int x = 0; x < width; ++x) {
+        const float across = float(x) / float(width) - 0.5f;
+        const float dx = float(x) - scene.sunX;
+        const float glow = 0.6f / (1.0f + (dx * dx + dy * dy) * glowScale);
+        row[x * 3] = sky.r + scene.tint.r * across + scene.sun.r * glow;
+        row[x * 3 + 1] = sky.g + scene.tint.g * across + scene.sun.g * glow;
+        row[x * 3 + 2] = sky.b + scene.tint.b * across + scene.sun.b * glow;
+    }
+}
+
+void paintHills(const Scene& scene, int y, int width, int height, float* row) {
+    for (const Hill& hill : scene.hills) {
+        for (int x = 0; x < width; ++x) {
+            const float depth = float(y) - hill.top[std::size_t(x)];
+            if (depth <= -scene.edge)
+                continue;
+            const float cover = std::min(1.0f, (depth + scene.edge) / (2.0f * scene.edge));
+            const Colour ground =
+                lerp(hill.far, hill.near, std::min(1.0f, depth / (0.35f * float(height))));
+            float* p = row + x * 3;
+            p[0] += (ground.r - p[0]) * cover;
+            p[1] += (ground.g - p[1]) * cover;
+            p[2] += (ground.b - p[2]) * cover;
+        }
     }
 }
 
@@ -229,7 +238,9 @@ Picture paintPicture(const PaintSettings& settings) {
     Picture picture(settings.width, settings.height);
     std::vector<float> row(std::size_t(settings.width) * 3);
     for (int y = 0; y < settings.height; ++y) {
-        paintBackground(scene, y, settings.width, settings.height, row.data());
+        paintSky(scene, y, settings.width, settings.height, row.data());
+        paintShapeRow(scene.sunDisc, scene.edge, y, settings.width, row.data());
+        paintHills(scene, y, settings.width, settings.height, row.data());
         for (const Shape& shape : scene.shapes)
             paintShapeRow(shape, scene.edge, y, settings.width, row.data());
         finishRow(scene, y, settings.width, settings.height, row.data(), picture.pixel(0, y));
