@@ -52,8 +52,7 @@ void WaitSeconds::await_suspend(Routine::Handle routine) const {
     Engine::instance().waitSeconds(routine, seconds);
 }
 void WaitUntil::await_suspend(Routine::Handle routine) const {
-    std::unique_ptr<std::function<bool()>> condition(m_condition);
-    Engine::instance().waitUntil(routine, std::move(*condition));
+    Engine::instance().waitUntil(routine, condition);
 }
 
 Engine::Engine(Mode mode, QObject* parent)

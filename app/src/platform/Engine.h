@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
 namespace Tavelo {
@@ -41,31 +40,20 @@ struct WaitSeconds {
     void await_resume() const noexcept {}
 };
 
-// Until `condition` holds: tested now and then once per frame.
+// Until `condition` holds: tested now and then once per frame. May be awaited
+// again (a named WaitUntil in a loop).
 //
-// GCC 12 destroys temporaries of a co_await operand twice. So that
-// `co_await WaitUntil{[load] { ... }}` stays sound, this awaitable is
-// trivially destructible (the condition lives on the heap until the engine
-// takes it) and moves the lambda, whose moved-from captures are harmless to
-// destroy again. Other awaitables of the app follow the same rule.
-class WaitUntil {
-public:
-    template <typename Condition>
-    requires std::is_invocable_r_v<bool, Condition&>
-    WaitUntil(Condition&& condition) // NOLINT: implicit on purpose, like a lambda
-        : m_condition(new std::function<bool()>(std::forward<Condition>(condition))) {}
-
-    bool await_ready() const {
-        if (!(*m_condition)())
-            return false;
-        delete m_condition;
-        return true;
-    }
+// GCC 12 destroys a temporary of a co_await operand twice when it has a
+// non-trivial destructor (an awaiter with members, a lambda capturing a
+// QString or shared_ptr by value). Name such awaiters in a local first:
+//     const WaitUntil loaded{[load] { return load->isDone(); }};
+//     co_await loaded;
+// Awaiters returned by a function call are safe: `co_await untilDone(task)`.
+struct WaitUntil {
+    std::function<bool()> condition;
+    bool await_ready() const { return condition(); }
     void await_suspend(Routine::Handle routine) const;
     void await_resume() const noexcept {}
-
-private:
-    std::function<bool()>* m_condition;
 };
 
 // The frame tick of the app and the home of its routines. All of it runs on

@@ -93,7 +93,8 @@ std::shared_ptr<SceneLoad> SceneManager::loadSceneAsync(const QString& name, Loa
 Routine SceneManager::runLoad(std::shared_ptr<SceneLoad> load, LoadSceneMode mode) {
     co_await NextFrame{};
     load->m_progress = 0.9f;
-    co_await WaitUntil{[load] { return load->m_allowActivation; }};
+    const WaitUntil activationAllowed{[load] { return load->m_allowActivation; }};
+    co_await activationAllowed;
     // The registry may have changed while the load was held back.
     if (const SceneRegistry::Entry* entry = entryOrError(load->m_sceneName)) {
         activate(*entry, mode);

@@ -39,9 +39,11 @@ TEST_F(EngineTest, EachWaitResumesAtItsFrameInTheFrameOrder) {
         note("next");
         co_await EndOfFrame{};
         note("end");
-        co_await WaitUntil{[&] { return conditionFlag; }};
+        const WaitUntil untilFlag{[&] { return conditionFlag; }};
+        co_await untilFlag;
         note("until");
-        co_await WaitUntil{[] { return true; }}; // already true: no wait
+        const WaitUntil alreadyTrue{[] { return true; }};
+        co_await alreadyTrue; // no wait
         note("until-now");
         co_await WaitSeconds{0.5};
         note("seconds");

@@ -31,7 +31,10 @@ protected:
             SceneRegistry::add(name, {},
                                [this, name] { return new CountedController(alive[name]); });
     }
-    ~SceneManagerTest() override { SceneRegistry::clear(); }
+    ~SceneManagerTest() override {
+        scenes.reset(); // its controllers count into `alive`, which goes first
+        SceneRegistry::clear();
+    }
 
     std::map<QString, int> alive;
 };
