@@ -24,19 +24,26 @@ CloudServicesManager::CloudServicesManager(QObject* parent)
 }
 
 CloudServicesManager::~CloudServicesManager() {
-    // The modules it owns use the platform's clients up to their end.
-    qDeleteAll(children());
+    if (!m_platform)
+        return;
+    // The modules StartWithModules made use the platform's clients up to
+    // their end, so they go first.
+    const std::initializer_list<QObject*> modules = {
+        remoteConfigManager.data(), analyticsManager.data(), documentStoreManager.data(),
+        cloudStorageManager.data(), authManager.data()};
+    for (QObject* module : modules)
+        delete module;
 }
 
 CloudServicesManager* CloudServicesManager::StartWithModules(const QUrl& baseUrl) {
     auto platform = std::make_unique<CloudPlatform>(baseUrl);
     auto* services = new CloudServicesManager;
     services->m_platform = std::move(platform);
-    services->authManager = new AuthManager(services);
-    services->cloudStorageManager = new CloudStorageManager(services);
-    services->documentStoreManager = new DocumentStoreManager(services);
-    services->analyticsManager = new AnalyticsManager(services);
-    services->remoteConfigManager = new RemoteConfigManager(services);
+    services->authManager = new AuthManager;
+    services->cloudStorageManager = new CloudStorageManager;
+    services->documentStoreManager = new DocumentStoreManager;
+    services->analyticsManager = new AnalyticsManager;
+    services->remoteConfigManager = new RemoteConfigManager;
     return services;
 }
 

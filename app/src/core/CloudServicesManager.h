@@ -40,8 +40,8 @@ public:
     static CloudServicesManager* instance();
 
     // What the app starts with: the hosted platform's client for `baseUrl`,
-    // every module, and the bootstrapper that owns them all and brings them
-    // up on the next frame.
+    // every module, and the bootstrapper that owns them all (they go when it
+    // goes) and brings them up on the next frame.
     static CloudServicesManager* StartWithModules(const QUrl& baseUrl);
 
     // The modules, assigned before the first frame; unassigned ones are skipped.

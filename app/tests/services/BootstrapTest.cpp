@@ -51,6 +51,19 @@ TEST_F(BootstrapTest, ModulesComeUpWithoutAnUnassignedOne) {
                            "RemoteConfigManager"}));
 }
 
+TEST_F(BootstrapTest, StartWithModulesBringsUpEveryModuleItOwns) {
+    ASSERT_TRUE(server.isRunning());
+    QPointer<CloudServicesManager> started = CloudServicesManager::StartWithModules(server.url());
+    ASSERT_TRUE(waitFor([&] { return started->isInitialized(); }));
+    EXPECT_EQ(initializedModules(log),
+              (QStringList{"AuthManager", "CloudStorageManager", "DocumentStoreManager",
+                           "AnalyticsManager", "RemoteConfigManager"}));
+    ASSERT_TRUE(waitFor([&] { return started->remoteConfigManager->remoteFetched(); }));
+    QPointer<AuthManager> module = started->authManager;
+    delete started;
+    EXPECT_TRUE(module.isNull());
+}
+
 TEST_F(BootstrapTest, UnreachableServiceIsRetriedABoundedTimeThenStartUpGoesOn) {
     const double start = engine->time();
     bringUp(CloudServer::unreachableUrl());
