@@ -10,33 +10,37 @@ protected:
 };
 
 TEST_F(StoredSettingsTest, NumbersLiveInTheStoreUnderTheirKeys) {
+    // Member function pointers here trip GCC 12's UBSan (a wrong `this`), so
+    // the rows hold small functions.
     const struct {
         const char* key;
-        int (AppManager::*get)() const;
-        void (AppManager::*set)(int);
+        std::function<int()> get;
+        std::function<void(int)> set;
     } settings[] = {
-        {"popupCheckpointFilterBy", &AppManager::popupCheckpointFilterBy,
-         &AppManager::setPopupCheckpointFilterBy},
-        {"popupCheckpointSortBy", &AppManager::popupCheckpointSortBy,
-         &AppManager::setPopupCheckpointSortBy},
-        {"popupAiNetworkFilterBy", &AppManager::popupAiNetworkFilterBy,
-         &AppManager::setPopupAiNetworkFilterBy},
-        {"popupAiNetworkSortBy", &AppManager::popupAiNetworkSortBy,
-         &AppManager::setPopupAiNetworkSortBy},
-        {"tagSortBy", &AppManager::tagSortBy, &AppManager::setTagSortBy},
-        {"guidedMode", &AppManager::guidedMode, &AppManager::setGuidedMode},
-        {"guidedModeStepIndex", &AppManager::guidedModeStepIndex,
-         &AppManager::setGuidedModeStepIndex},
+        {"popupCheckpointFilterBy", [&] { return manager->popupCheckpointFilterBy(); },
+         [&](int v) { manager->setPopupCheckpointFilterBy(v); }},
+        {"popupCheckpointSortBy", [&] { return manager->popupCheckpointSortBy(); },
+         [&](int v) { manager->setPopupCheckpointSortBy(v); }},
+        {"popupAiNetworkFilterBy", [&] { return manager->popupAiNetworkFilterBy(); },
+         [&](int v) { manager->setPopupAiNetworkFilterBy(v); }},
+        {"popupAiNetworkSortBy", [&] { return manager->popupAiNetworkSortBy(); },
+         [&](int v) { manager->setPopupAiNetworkSortBy(v); }},
+        {"tagSortBy", [&] { return manager->tagSortBy(); },
+         [&](int v) { manager->setTagSortBy(v); }},
+        {"guidedMode", [&] { return manager->guidedMode(); },
+         [&](int v) { manager->setGuidedMode(v); }},
+        {"guidedModeStepIndex", [&] { return manager->guidedModeStepIndex(); },
+         [&](int v) { manager->setGuidedModeStepIndex(v); }},
     };
     int value = 3;
     for (const auto& setting : settings) {
         const QString key = QLatin1String(setting.key);
-        EXPECT_EQ((manager->*setting.get)(), 0) << setting.key;
-        (manager->*setting.set)(value);
+        EXPECT_EQ(setting.get(), 0) << setting.key;
+        setting.set(value);
         EXPECT_EQ(prefs->getInt(key), value) << setting.key;
         // Nothing is cached: a write by someone else is read at once.
         prefs->setInt(key, value + 100);
-        EXPECT_EQ((manager->*setting.get)(), value + 100) << setting.key;
+        EXPECT_EQ(setting.get(), value + 100) << setting.key;
         ++value;
     }
 }
