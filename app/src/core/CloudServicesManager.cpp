@@ -51,6 +51,10 @@ CloudServicesManager* CloudServicesManager::instance() {
     return s_instance;
 }
 
+void createCloudServices() {
+    CloudServicesManager::StartWithModules(CloudPlatform::defaultBaseUrl());
+}
+
 // The check completes on the service thread; only its status crosses over,
 // and the modules come up here on the main thread, where they are used.
 Routine CloudServicesManager::CheckAndFixDependenciesAsync() {

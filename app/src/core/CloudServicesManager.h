@@ -68,4 +68,8 @@ private:
     std::atomic<int> m_dependencyStatus{-1};
 };
 
+// The app's hosted services as start-up makes them: StartWithModules on the
+// build's server address (CloudPlatform::defaultBaseUrl()).
+void createCloudServices();
+
 } // namespace Tavelo
