@@ -46,6 +46,7 @@ struct WebRequest::State {
             }
         }
         finished->deleteLater();
+        Engine::endOperation();
         for (auto& callback : std::exchange(callbacks, {}))
             callback();
     }
@@ -59,6 +60,14 @@ QNetworkAccessManager& network() {
     return *manager;
 }
 
+// A request in flight is an operation the manual clock waits for.
+std::shared_ptr<WebRequest::State> newState(const QUrl& url) {
+    auto state = std::make_shared<WebRequest::State>();
+    state->url = url;
+    Engine::beginOperation();
+    return state;
+}
+
 QNetworkRequest requestFor(const QUrl& url, const WebRequest::Headers& headers) {
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers)
@@ -68,8 +77,7 @@ QNetworkRequest requestFor(const QUrl& url, const WebRequest::Headers& headers) 
 } // namespace
 
 WebRequest WebRequest::post(const QUrl& url, const QByteArray& body, const Headers& headers) {
-    auto state = std::make_shared<State>();
-    state->url = url;
+    auto state = newState(url);
     state->reply = network().post(requestFor(url, headers), body);
     QObject::connect(state->reply, &QNetworkReply::finished, state->reply,
                      [state, reply = state->reply.data()] { state->finish(reply); });
@@ -77,8 +85,7 @@ WebRequest WebRequest::post(const QUrl& url, const QByteArray& body, const Heade
 }
 
 WebRequest WebRequest::get(const QUrl& url, const Headers& headers) {
-    auto state = std::make_shared<State>();
-    state->url = url;
+    auto state = newState(url);
     state->reply = network().get(requestFor(url, headers));
     QObject::connect(state->reply, &QNetworkReply::finished, state->reply,
                      [state, reply = state->reply.data()] { state->finish(reply); });
