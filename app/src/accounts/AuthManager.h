@@ -86,6 +86,8 @@ private:
     Routine DeleteUserRoutine();
     Routine RefreshIdTokenRoutine();
 
+    // Flows started before InitModule end at once in their failure event.
+    bool refuseUninitialized(const AuthEvent<const QString&>& failure, const QString& message);
     void AuthStateChanged();
     void finishEmailLogin(const CloudUserPtr& signedIn, const QString& email,
                           const QString& password);

@@ -23,8 +23,19 @@ void logFailure(const QString& message, const CloudError& error) {
 
 } // namespace
 
+bool AuthManager::refuseUninitialized(const AuthEvent<const QString&>& failure,
+                                      const QString& message) {
+    if (auth)
+        return false;
+    Log::error(QStringLiteral("AuthManager is not initialized"));
+    failure.raise(message);
+    return true;
+}
+
 void AuthManager::OnEmailLogin(const QString& email, const QString& password) {
     setLoginProvider(LOGIN_PROVIDER::EMAIL);
+    if (refuseUninitialized(onLoginFail, AuthMessages::LOGIN_DEFAULT))
+        return;
     Engine::instance().startRoutine(this, EmailLoginRoutine(email, password));
 }
 
@@ -111,6 +122,8 @@ void AuthManager::OnEmailRegister(const QString& username, const QString& email,
         return;
     }
     setLoginProvider(LOGIN_PROVIDER::EMAIL);
+    if (refuseUninitialized(onRegisterFail, AuthMessages::REGISTER_DEFAULT))
+        return;
     Engine::instance().startRoutine(this, RegisterRoutine(username, email, password));
 }
 
@@ -162,6 +175,8 @@ Routine AuthManager::RegisterRoutine(QString username, QString email, QString pa
 
 void AuthManager::OnGuestLogin() {
     setLoginProvider(LOGIN_PROVIDER::GUEST);
+    if (refuseUninitialized(onLoginFail, AuthMessages::LOGIN_DEFAULT))
+        return;
     Engine::instance().startRoutine(this, GuestLoginRoutine());
 }
 
@@ -206,7 +221,8 @@ void AuthManager::OnGuestLogout() {
 Routine AuthManager::LogoutRoutine() {
     co_await NextFrame{};
     setLastLoginData(std::nullopt);
-    auth->signOut();
+    if (auth)
+        auth->signOut();
 }
 
 void AuthManager::DeleteUser() {

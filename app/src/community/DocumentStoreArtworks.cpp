@@ -32,6 +32,8 @@ Task<void> DocumentStoreManager::AddArtworkToStoreAsync(const QString& id,
     Log::info(QStringLiteral("AddArtworkToStoreAsync ") +
               QString::fromStdString(dumpJson(artworkDictionary)));
     Task<void> task;
+    if (refuseUninitialized(task))
+        return task;
     store->set(ARTWORKS, CloudDocument{id, artworkDictionary},
                onMainThread<CloudDone>(this, [task](const CloudResult<CloudDone>& written) {
                    if (!written.ok())
@@ -47,6 +49,8 @@ Task<void> DocumentStoreManager::AddArtworkToStoreAsync(const QString& id,
 Task<void> DocumentStoreManager::DeleteArtworkFromStoreAsync(const QString& id) {
     Log::info(QStringLiteral("DeleteArtworkFromStoreAsync id=") + id);
     Task<void> task;
+    if (refuseUninitialized(task))
+        return task;
     store->remove(ARTWORKS, id,
                   onMainThread<CloudDone>(this, [task, id](const CloudResult<CloudDone>& deleted) {
                       if (deleted.ok())
@@ -76,6 +80,8 @@ DocumentStoreManager::FetchArtworkByUid(const QString& uid, bool myArtWork, bool
         lastArtwork.reset();
 
     Task<std::vector<CloudDocument>> task;
+    if (refuseUninitialized(task))
+        return task;
     store->query(query,
                  onMainThread<std::vector<CloudDocument>>(
                      this, [this, task](const CloudResult<std::vector<CloudDocument>>& page) {

@@ -39,6 +39,8 @@ void DocumentStoreManager::InitModule() {
 
 Task<bool> DocumentStoreManager::UserExistsAsync(const QString& uid) {
     Task<bool> task;
+    if (refuseUninitialized(task))
+        return task;
     store->get(USERS, uid,
                onMainThread<std::optional<CloudDocument>>(
                    this, [task](const CloudResult<std::optional<CloudDocument>>& read) {
@@ -53,6 +55,8 @@ Task<bool> DocumentStoreManager::UserExistsAsync(const QString& uid) {
 Task<void> DocumentStoreManager::AddUserToStoreAsync(const UserData& userData) {
     Log::info(QStringLiteral("AddUserToStoreAsync uid=") + userData.uid);
     Task<void> task;
+    if (refuseUninitialized(task))
+        return task;
     store->set(USERS, CloudDocument{userData.uid, userData.ToDictionary()},
                onMainThread<CloudDone>(this, [task](const CloudResult<CloudDone>& written) {
                    if (!written.ok())
@@ -82,6 +86,8 @@ Task<void> DocumentStoreManager::AddLikeToStoreAsync(const QString& userId,
                                                      const QString& artworkId) {
     Log::info(QStringLiteral("AddLikeToStoreAsync userId=%1 artworkId=%2").arg(userId, artworkId));
     Task<void> task;
+    if (refuseUninitialized(task))
+        return task;
     FindLikes(
         userId, artworkId, task, [this, task, userId, artworkId](std::vector<CloudDocument> likes) {
             if (!likes.empty()) {
@@ -119,6 +125,8 @@ Task<void> DocumentStoreManager::DeleteLikeFromStoreAsync(const QString& userId,
     Log::info(
         QStringLiteral("DeleteLikeFromStoreAsync userId=%1 artworkId=%2").arg(userId, artworkId));
     Task<void> task;
+    if (refuseUninitialized(task))
+        return task;
     FindLikes(
         userId, artworkId, task, [this, task, userId, artworkId](std::vector<CloudDocument> likes) {
             if (likes.empty()) {
@@ -159,6 +167,8 @@ void DocumentStoreManager::DeleteLikeDocuments(std::vector<CloudDocument> likes,
 
 Task<QStringList> DocumentStoreManager::GetLikedArtworksForUserAsync(const QString& userId) {
     Task<QStringList> task;
+    if (refuseUninitialized(task))
+        return task;
     store->query(likesOf(userId, std::nullopt),
                  onMainThread<std::vector<CloudDocument>>(
                      this, [task, userId](const CloudResult<std::vector<CloudDocument>>& likes) {
@@ -186,6 +196,8 @@ Task<void> DocumentStoreManager::SetPublishToStoreAsync(const QString& artworkId
     Log::info(QStringLiteral("SetPublishToStoreAsync artworkId=%1 publish=%2")
                   .arg(artworkId, publishText));
     Task<void> task;
+    if (refuseUninitialized(task))
+        return task;
     store->get(
         ARTWORKS, artworkId,
         onMainThread<std::optional<CloudDocument>>(

@@ -2,6 +2,7 @@
 
 #include "core/ICloudServiceModule.h"
 #include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/Task.h"
 #include "platform/cloud/CloudDocuments.h"
 
@@ -62,6 +63,17 @@ public:
     std::optional<CloudDocument> lastArtwork;
 
 private:
+    // Calls before InitModule fail their task (and log why) instead of
+    // reaching a store that is not there.
+    template <typename T>
+    bool refuseUninitialized(const Task<T>& task) const {
+        if (_initialized)
+            return false;
+        Log::error(QStringLiteral("DocumentStoreManager is not initialized"));
+        task.setError(QStringLiteral("DocumentStoreManager is not initialized"));
+        return true;
+    }
+
     void FindLikes(const QString& userId, const QString& artworkId, Task<void> task,
                    std::function<void(std::vector<CloudDocument>)> found);
     void DeleteLikeDocuments(std::vector<CloudDocument> likes, QString userId, QString artworkId,

@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(CloudStorageManagerTest, UploadGivesALinkToTheSameBytesAndDeleteRemovesIt) {
-    const QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0 not really a jpeg", 24);
+    const QByteArray picture = QByteArray::fromHex("ffd8ffe0") + " not really a jpeg";
     ASSERT_TRUE(DataFolder::writeBytes("upload.jpg", picture));
     std::optional<QString> link;
     QStringList failures;
