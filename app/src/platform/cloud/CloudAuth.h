@@ -65,7 +65,9 @@ public:
     void getIdToken(bool forceRefresh, Done<QString> done);
 
 private:
-    using Clock = std::chrono::steady_clock;
+    // Wall time: a monotonic clock stands still while the device sleeps,
+    // which would keep an expired token looking valid.
+    using Clock = std::chrono::system_clock;
 
     void postSignIn(const QString& path, nlohmann::ordered_json body, Done<CloudUserPtr> done);
     std::optional<CloudError> acceptTokens(const nlohmann::ordered_json& reply);
