@@ -75,6 +75,7 @@ Routine AppManager::Initialze() {
     AiData::Instance().loadData();
     loadPromptConfigList();
     loadPromptHistory();
+    previewArtworkList = {};
     m_initialized = true;
     emit initializedChanged();
     LoadScene(LOGIN_SCREEN);

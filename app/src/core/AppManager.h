@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/Artwork.h"
 #include "generation/PromptConfig.h"
 #include "generation/RequestType.h"
 #include "generation/WireRecords.h"
@@ -45,6 +46,7 @@ public:
 
     using RequestType = Tavelo::RequestType;
     using PngInfoParameters = Tavelo::PngInfoParameters;
+    using Artwork = Tavelo::Artwork;
 
     static inline const QString LOGIN_SCREEN = QStringLiteral("LoginScreen");
     static inline const QString GENERATE_SCREEN_GUIDEDMODE =
@@ -146,8 +148,10 @@ public:
     int createImageProgress = 0;
     QString createImageStatus = QStringLiteral("");
     QString runpod_task_id;
+    std::vector<Artwork> previewArtworkList; // what the viewer pages through
     int previewArtworkIndex = 0;
-    int startMyArtworkIndex = 0;
+    int startMyArtworkIndex = 0; // gallery index of previewArtworkList's first entry
+    std::vector<Artwork> _loadedArtworkList;
     RequestType generateImageRequestType = RequestType::TXT2IMG;
 
 signals:
