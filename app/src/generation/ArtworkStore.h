@@ -1,0 +1,87 @@
+#pragma once
+
+#include "generation/Artwork.h"
+#include "platform/Picture.h"
+#include "platform/Routine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace Tavelo {
+
+class UserData;
+
+// The artworks the user keeps: their picture files in the private data
+// folder, the stored list "artworkList" and the cloud copies (files and
+// documents). One instance, alive for the whole run. Main thread only.
+//
+// An artwork is kept even when its uploads fail: it goes into the list with
+// its local file:// addresses, and its uploads are tried again when a user
+// signs in (so at the next start), after any later upload succeeds (the
+// network is back) and every RETRY_SECONDS while some are waiting. Its
+// document is written once both files are uploaded.
+class ArtworkStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* KEY_ARTWORK_LIST = "artworkList";
+    // Where a stored list that cannot be read is kept aside.
+    static constexpr const char* KEY_UNREADABLE_ARTWORK_LIST = "artworkList_unreadable";
+    static constexpr double RETRY_SECONDS = 60;
+
+    // The first one becomes instance(); a second one removes itself.
+    explicit ArtworkStore(QObject* parent = nullptr);
+    ~ArtworkStore() override;
+    static ArtworkStore* instance();
+
+    // A fresh list on every read. A value that does not parse is moved to
+    // KEY_UNREADABLE_ARTWORK_LIST with a warning and the list starts empty.
+    std::vector<Artwork> myArtworkList();
+    // Stores the whole list and flushes the preference store at once.
+    void setMyArtworkList(const std::vector<Artwork>& artworks);
+
+    // Copies the two picture files under the artwork's names, then uploads
+    // and records it. A missing source file means no artwork.
+    void AddMyArtwork(const QString& id, QString image_url, QString thumbnail_url, int width,
+                      int height, int seed, const PromptConfig& promptConfig, bool publish);
+    void UploadToCloudStorageAndSaveToStore(Artwork artwork);
+
+    // A picture file of the device, ready for its settings to be read: it is
+    // decoded, appended to the job's output pictures, and written with its
+    // thumbnail to "image_local.jpg" and "thumbnail_local.jpg".
+    struct LocalPicture {
+        QString id;
+        QString imageUrl;
+        QString thumbnailUrl;
+        int width = 0;
+        int height = 0;
+    };
+    std::optional<LocalPicture> HandleLocalFile(const QString& filename);
+
+    // Starts the uploads of the signed-in user's artworks that still have
+    // local addresses (none while an upload of theirs is under way).
+    void retryPendingUploads(const QString& uid);
+    int uploadsUnderWay() const { return int(_uploading.size()); }
+
+private:
+    void upload(Artwork artwork, bool isRetry);
+    void uploaded(const Artwork& artwork, bool isRetry);
+    void uploadFailed(const Artwork& local, const QString& message, bool isRetry);
+    void scheduleRetry(const QString& uid);
+    Routine RetryLater(QString uid);
+    QString signedInUid() const;
+
+    static inline QPointer<ArtworkStore> s_instance;
+    QSet<QString> _uploading; // artwork ids
+    bool _retryScheduled = false;
+    int _loginListener = 0;
+    // The last text read and its artworks: reading the same text again
+    // costs a copy, not a parse.
+    QString _parsedText;
+    std::vector<Artwork> _parsedList;
+};
+
+} // namespace Tavelo
