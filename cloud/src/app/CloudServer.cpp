@@ -8,6 +8,7 @@
 #include "auth/AuthModule.h"
 #include "auth/Authenticator.h"
 #include "auth/TokenSigner.h"
+#include "catalog/CatalogPainter.h"
 #include "config/ConfigModule.h"
 #include "docapi/DocumentModule.h"
 #include "mureva/common/HttpServer.h"
@@ -78,6 +79,7 @@ int serve(const ServeOptions& options) {
     // Destroyed (modules.clear() below) after the server has stopped: it holds replies.
     modules.push_back(
         generation::GenerationModule::create(options.dataDir, options.generationSettings));
+    modules.push_back(catalog::CatalogPainter::create(options.dataDir, options.generationSettings));
     for (auto& module : modules)
         module->registerRoutes(router, context);
     server.start();
