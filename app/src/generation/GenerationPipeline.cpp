@@ -129,12 +129,12 @@ void GenerationPipeline::loadMyArtworkAsPreview(int startIndex, int count, int p
     auto* app = AppManager::instance();
     app->previewArtworkIndex = pointToIndex;
     app->startMyArtworkIndex = startIndex;
-    previewArtworkList = PreviewWindow::window(_loadedArtworkList, startIndex, count);
+    app->previewArtworkList = PreviewWindow::window(app->_loadedArtworkList, startIndex, count);
 }
 
 void GenerationPipeline::loadMyArtworkAsPreview(std::vector<Artwork> artworkList, int startIndex,
                                                 int count, int pointToIndex) {
-    _loadedArtworkList = std::move(artworkList);
+    AppManager::instance()->_loadedArtworkList = std::move(artworkList);
     loadMyArtworkAsPreview(startIndex, count, pointToIndex);
 }
 

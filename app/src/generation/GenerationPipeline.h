@@ -57,10 +57,9 @@ public:
     void HandleResponseComplete(RequestType requestType,
                                 AiData::StableDiffusionImageData& outputImageData);
 
-    // The preview window the artwork viewer pages through; previewArtworkIndex
-    // and startMyArtworkIndex are AppManager's.
-    std::vector<Artwork> previewArtworkList;
-    std::vector<Artwork> _loadedArtworkList;
+    // Refills AppManager's preview window (the artworks the viewer pages
+    // through) from its _loadedArtworkList, or from `artworkList`, which
+    // becomes the loaded list.
     void loadMyArtworkAsPreview(int startIndex, int count, int pointToIndex);
     void loadMyArtworkAsPreview(std::vector<Artwork> artworkList, int startIndex, int count,
                                 int pointToIndex);

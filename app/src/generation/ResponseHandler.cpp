@@ -47,7 +47,7 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
     const QString username = user ? user->username : QStringLiteral("");
     const int seed = data.parameters ? data.parameters->seed : 0;
     const QDir folder(DataFolder::path());
-    previewArtworkList.clear();
+    app->previewArtworkList.clear();
     std::vector<std::string> images =
         data.images ? std::move(*data.images) : std::vector<std::string>();
     data.images.reset();
@@ -71,9 +71,9 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
         const QString imageUrl = FILE_PREFIX + imagePath;
         const QString thumbnailUrl = FILE_PREFIX + thumbnailPath;
         const QString id = newGuid();
-        previewArtworkList.emplace_back(id, uid, username, Dates::now(), picture->width(),
-                                        picture->height(), QStringLiteral(""), imageUrl,
-                                        thumbnailUrl, seed, config, false);
+        app->previewArtworkList.emplace_back(id, uid, username, Dates::now(), picture->width(),
+                                             picture->height(), QStringLiteral(""), imageUrl,
+                                             thumbnailUrl, seed, config, false);
         // Picture 0 of a batch is the server's grid of the whole batch: shown,
         // never kept.
         if ((single || n > 0) && ArtworkStore::instance())
@@ -83,10 +83,10 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
     app->previewArtworkIndex = 0;
     if (showsInputPicture(requestType)) {
         const QString input = FILE_PREFIX + config.imageInputPath.value_or(QString());
-        previewArtworkList.emplace(previewArtworkList.begin(), QStringLiteral(""),
-                                   QStringLiteral(""), QStringLiteral(""), Dates::now(),
-                                   config.width, config.height, QStringLiteral(""), input, input, 0,
-                                   config, false);
+        app->previewArtworkList.emplace(app->previewArtworkList.begin(), QStringLiteral(""),
+                                        QStringLiteral(""), QStringLiteral(""), Dates::now(),
+                                        config.width, config.height, QStringLiteral(""), input,
+                                        input, 0, config, false);
         app->previewArtworkIndex = 1;
     }
 }
