@@ -96,5 +96,12 @@ TEST_F(SplashSceneTest, ServicesComingUpMidwayStopTheWaiting) {
     EXPECT_FALSE(log.contains(Log::Level::Info, QStringLiteral("LogSimpleEvent ns_config_failed")));
 }
 
+TEST_F(SplashSceneTest, StartingShowsTheVersionAndSetsTheFrameRate) {
+    engine->setTargetFrameRate(30);
+    startSplash();
+    EXPECT_EQ(splash->version()->versionText->text(), QStringLiteral("Ver 1.0.0"));
+    EXPECT_EQ(engine->targetFrameRate(), 60);
+}
+
 } // namespace
 } // namespace Tavelo::Testing
