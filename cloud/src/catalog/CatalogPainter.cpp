@@ -143,6 +143,8 @@ void CatalogPainter::paintAll(const std::vector<CatalogPicture>& pictures) {
         while (true) {
             std::string problem;
             Attempt attempt = paint(picture, problem);
+            if (attempt == Attempt::Stopping)
+                return;
             if (attempt == Attempt::Painted) {
                 logInfo(category, "catalog picture painted").field("path", picture.path);
                 break;
@@ -170,10 +172,8 @@ void CatalogPainter::paintAll(const std::vector<CatalogPicture>& pictures) {
 
 CatalogPainter::Attempt CatalogPainter::paint(const CatalogPicture& picture, std::string& problem) {
     auto reply = txt2img(picture);
-    if (!reply) {
-        problem = "the server is stopping";
-        return Attempt::RetryLater;
-    }
+    if (!reply)
+        return Attempt::Stopping;
     if (!reply->delivered || reply->status >= 500) {
         problem = reply->delivered  ? "status " + std::to_string(reply->status)
                   : reply->timedOut ? "no reply in time"

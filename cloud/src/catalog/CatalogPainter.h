@@ -51,7 +51,7 @@ public:
     void registerRoutes(mureva::common::Router& router, cloud::ModuleContext& context) override;
 
 private:
-    enum class Attempt { Painted, RetryLater, GiveUp };
+    enum class Attempt { Painted, RetryLater, GiveUp, Stopping };
 
     std::vector<CatalogPicture> picturesToPaint();
     void paintAll(const std::vector<CatalogPicture>& pictures);
