@@ -40,12 +40,25 @@ std::string fileNameOf(const std::string& address) {
     return decoded.substr(decoded.rfind('/') + 1);
 }
 
+std::vector<std::string> addressesIn(const std::filesystem::path& configFile) {
+    std::ifstream in(configFile);
+    return catalogAddresses(ordered_json::parse(in));
+}
+
 std::set<std::string> seedFileNames() {
-    std::ifstream in(SEED_CONFIG);
     std::set<std::string> names;
-    for (const auto& address : catalogAddresses(ordered_json::parse(in)))
+    for (const auto& address : addressesIn(SEED_CONFIG))
         names.insert(fileNameOf(address));
     return names;
+}
+
+void replaceInFile(const std::filesystem::path& file, const std::string& from,
+                   const std::string& to) {
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    std::ofstream(file, std::ios::trunc) << text.replace(at, from.size(), to);
 }
 
 unsigned short freePort() {
@@ -138,9 +151,15 @@ TEST_F(CatalogPaintingTest, PaintsEachPlaceholderOnceAndKeepsTheLinksOnTheServer
     const std::size_t painted = proxy.received().size();
     EXPECT_EQ(painted, names.size());
 
+    // As after a stop between storing a picture and writing its link: the
+    // stored picture is linked again, not painted again.
     std::string etag = config().header("etag");
     unsigned short firstPort = cloud->port();
     cloud->stop();
+    std::string relinked = addressesIn(dataDir / "config.json").front();
+    std::string decoded =
+        mureva::common::percentDecode(relinked.substr(relinked.rfind('/') + 1)).value();
+    replaceInFile(dataDir / "config.json", relinked, "storage://" + decoded);
     startCloud(proxy.url(), firstPort);
     EXPECT_EQ(config().header("etag"), etag);
 
