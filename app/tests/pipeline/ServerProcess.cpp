@@ -1,0 +1,87 @@
+#include "pipeline/ServerProcess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QRegularExpression>
+
+namespace Tavelo::Testing {
+
+namespace {
+
+constexpr int START_LIMIT_MS = 15000;
+
+// A define of the build, else the environment, else the program beside the
+// test in the same build folder.
+QString locate(const char* defined, const char* variable, const QString& relative) {
+    if (*defined)
+        return QString::fromLocal8Bit(defined);
+    if (qEnvironmentVariableIsSet(variable))
+        return qEnvironmentVariable(variable);
+    return QDir(QCoreApplication::applicationDirPath()).filePath(relative);
+}
+
+} // namespace
+
+#ifndef TAVELO_CLOUD_BINARY
+#define TAVELO_CLOUD_BINARY ""
+#endif
+#ifndef DIFFUSION_PREVIEW_BINARY
+#define DIFFUSION_PREVIEW_BINARY ""
+#endif
+
+QString ServerProcess::cloudBinary() {
+    return locate(TAVELO_CLOUD_BINARY, "TAVELO_CLOUD_BINARY",
+                  QStringLiteral("../cloud/tavelo-cloud"));
+}
+
+QString ServerProcess::diffusionBinary() {
+    return locate(DIFFUSION_PREVIEW_BINARY, "DIFFUSION_PREVIEW_BINARY",
+                  QStringLiteral("../diffusion/diffusion-preview"));
+}
+
+ServerProcess::ServerProcess(const QString& program, const QStringList& arguments) {
+    _process.setProgram(program);
+    _process.setArguments(arguments);
+    _process.setProcessChannelMode(QProcess::SeparateChannels);
+    _process.setStandardErrorFile(QProcess::nullDevice());
+    _process.start();
+    if (!_process.waitForStarted(START_LIMIT_MS))
+        return;
+    const QRegularExpression listening(QStringLiteral("listening on (\\S+)"));
+    QByteArray output;
+    const QDeadlineTimer deadline(START_LIMIT_MS);
+    while (!deadline.hasExpired() && _process.state() == QProcess::Running) {
+        _process.waitForReadyRead(100);
+        output += _process.readAllStandardOutput();
+        const auto match = listening.match(QString::fromUtf8(output));
+        if (match.hasMatch()) {
+            QString address = match.captured(1);
+            if (!address.contains(QLatin1String("://")))
+                address.prepend(QStringLiteral("http://"));
+            _url = QUrl(address);
+            return;
+        }
+    }
+}
+
+ServerProcess::~ServerProcess() {
+    stop();
+}
+
+void ServerProcess::kill() {
+    _process.kill();
+    _process.waitForFinished(5000);
+}
+
+void ServerProcess::stop() {
+    if (_process.state() == QProcess::NotRunning)
+        return;
+    _process.terminate();
+    if (!_process.waitForFinished(5000)) {
+        _process.kill();
+        _process.waitForFinished(5000);
+    }
+}
+
+} // namespace Tavelo::Testing

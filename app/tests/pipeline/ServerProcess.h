@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace Tavelo::Testing {
+
+// A real server program on a free loopback port, stopped when this goes.
+// The program names its address on standard output ("listening on ADDRESS").
+class ServerProcess {
+public:
+    ServerProcess(const QString& program, const QStringList& arguments);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    bool isRunning() const { return _url.isValid(); }
+    QUrl url() const { return _url; }
+    void stop(); // SIGTERM: the server finishes what it is doing
+    void kill(); // SIGKILL: connections break off
+
+    // The build's tavelo-cloud and diffusion-preview.
+    static QString cloudBinary();
+    static QString diffusionBinary();
+
+private:
+    QProcess _process;
+    QUrl _url;
+};
+
+} // namespace Tavelo::Testing
