@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generation/Artwork.h"
+#include "generation/ArtworkStore.h"
 #include "generation/PromptConfig.h"
 #include "generation/RequestType.h"
 #include "generation/WireRecords.h"
@@ -137,6 +138,24 @@ public:
     // The prompt history is filled by its own module; until it is there the
     // history starts empty.
     void loadPromptHistory();
+
+    // ---- Jobs, the artwork store and favourites: the generation module
+    // does the work (GenerationPipeline, ArtworkStore, Favourites) ----
+    void GenerateImage(RequestType requestType);
+    void loadMyArtworkAsPreview(int startIndex, int count, int pointToIndex);
+    void loadMyArtworkAsPreview(std::vector<Artwork> artworkList, int startIndex, int count,
+                                int pointToIndex);
+    std::vector<Artwork> myArtworkList() const;
+    void setMyArtworkList(const std::vector<Artwork>& artworks);
+    void AddMyArtwork(const QString& id, QString image_url, QString thumbnail_url, int width,
+                      int height, int seed, const PromptConfig& promptConfig, bool publish);
+    void UploadToCloudStorageAndSaveToStore(Artwork artwork);
+    std::optional<ArtworkStore::LocalPicture> HandleLocalFile(const QString& filename);
+    bool isFavAiNetwork(int id) const;
+    bool isFavCheckpoint(int id) const;
+    void ToggleFavAiNetwork(int id);
+    void ToggleFavCheckpoint(int id);
+    static Picture resizeTexture(const Picture& inputTexture, int maxWidth, int maxHeight);
 
     // Fields shared with the screens, in the order the system declares them.
     std::shared_ptr<UserData> userData; // null while nobody is signed in

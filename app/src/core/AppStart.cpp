@@ -4,6 +4,8 @@
 #include "core/MainScene.h"
 #include "core/RemoteConfigManager.h"
 #include "core/SplashScene.h"
+#include "generation/ArtworkStore.h"
+#include "generation/GenerationPipeline.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneRegistry.h"
 
@@ -20,11 +22,13 @@ void registerScenes() {
 }
 
 void startApp() {
-    // Each marks itself as a survivor of scene changes. The splash reads the
-    // bootstrapper, so it exists before the first scene.
+    // The splash reads the bootstrapper, so the services exist before the
+    // first scene; each of these marks itself as a survivor of scene changes.
     new CloudServicesManager;
     new RemoteConfigManager;
     new AnalyticsManager;
+    new GenerationPipeline;
+    new ArtworkStore;
     SceneManager::instance().loadScene(AppManager::SPLASH_SCENE);
 }
 
