@@ -33,6 +33,12 @@ struct Painting {
         view.setManager(&manager);
         controller.setBrushSize(brushSize);
     }
+    void stroke(int index) {
+        controller.beginStroke(touchPoint(index, 0));
+        for (int i = 1; i < POINTS; ++i)
+            controller.continueStroke(touchPoint(index, i));
+        controller.endStroke();
+    }
     PaintManager manager;
     PaintController controller{&manager};
     PaintView view;
@@ -42,15 +48,11 @@ void BM_Stroke200Points(benchmark::State& state) {
     Painting painting(float(state.range(0)) / 1000);
     int stroke = 0;
     for (auto _ : state) {
-        painting.controller.beginStroke(touchPoint(stroke, 0));
-        for (int i = 1; i < POINTS; ++i)
-            painting.controller.continueStroke(touchPoint(stroke, i));
-        painting.controller.endStroke();
-        ++stroke;
+        painting.stroke(stroke++);
     }
     state.SetItemsProcessed(state.iterations()); // strokes per second
-    state.counters["ms_per_point"] =
-        benchmark::Counter(double(state.iterations()) * POINTS * 1000,
+    state.counters["seconds_per_point"] =
+        benchmark::Counter(double(state.iterations()) * POINTS,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["brush_px"] = painting.controller.brushRadius() * 2;
 }
@@ -79,12 +81,8 @@ BENCHMARK(BM_FrameOfAStroke)->Unit(benchmark::kMicrosecond);
 // Finish: the mask layer read back as 8-bit RGB and encoded as PNG.
 void BM_MaskReadBackAndPng(benchmark::State& state) {
     Painting painting;
-    for (int stroke = 0; stroke < 10; ++stroke) {
-        painting.controller.beginStroke(touchPoint(stroke, 0));
-        for (int i = 1; i < POINTS; ++i)
-            painting.controller.continueStroke(touchPoint(stroke, i));
-        painting.controller.endStroke();
-    }
+    for (int stroke = 0; stroke < 10; ++stroke)
+        painting.stroke(stroke);
     const PaintLayer& mask = *painting.manager.activeLayer();
     qsizetype bytes = 0;
     for (auto _ : state) {
