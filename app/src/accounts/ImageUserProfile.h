@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace Tavelo {
+
+class UIPicture;
+
+// Fills a picture with the signed-in user's profile picture, once, when it
+// starts; nothing when nobody is signed in or the user has no picture.
+class ImageUserProfile : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("placed by a screen's controller")
+public:
+    explicit ImageUserProfile(UIPicture* picture, QObject* parent = nullptr);
+
+    void Start();
+
+    UIPicture* image;
+};
+
+} // namespace Tavelo

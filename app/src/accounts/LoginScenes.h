@@ -1,0 +1,8 @@
+#pragma once
+
+namespace Tavelo {
+
+// Adds the login screen ("LoginScreen") to the scene registry.
+void registerLoginScenes();
+
+} // namespace Tavelo

@@ -1,0 +1,26 @@
+import QtQuick
+import Mureva
+
+// One line of the profile: a small caption above its value; a long value
+// wraps anywhere rather than being cut.
+Column {
+    id: row
+    property string caption
+    property string value
+    spacing: Theme.spacingXs
+
+    Text {
+        text: row.caption
+        color: Theme.inactive
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.captionSize
+    }
+    Text {
+        width: row.width
+        text: row.value.length > 0 ? row.value : "—"
+        wrapMode: Text.WrapAnywhere
+        color: Theme.textPrimary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fieldSize
+    }
+}

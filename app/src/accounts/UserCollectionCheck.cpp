@@ -1,0 +1,38 @@
+#include "accounts/UserCollectionCheck.h"
+
+#include "accounts/UserData.h"
+#include "community/DocumentStoreManager.h"
+#include "platform/Log.h"
+
+namespace Tavelo {
+
+void ensureUserDocument(const UserData& userData) {
+    DocumentStoreManager* documents = DocumentStoreManager::instance();
+    if (!documents) {
+        Log::error(QStringLiteral("User ") + userData.uid +
+                   QStringLiteral(" not checked: the document store is not available"));
+        return;
+    }
+    documents->UserExistsAsync(userData.uid)
+        .continueWithOnMainThread([userData](const Task<bool>& exists) {
+            const QString uid = userData.uid;
+            if (exists.isFaulted()) {
+                Log::error(QStringLiteral("User ") + uid +
+                           QStringLiteral(" could not be checked: ") + exists.error());
+                return;
+            }
+            if (exists.result()) {
+                Log::info(QStringLiteral("User ") + uid + QStringLiteral(" exists"));
+                return;
+            }
+            Log::info(QStringLiteral("User ") + uid + QStringLiteral(" does not exist"));
+            DocumentStoreManager* store = DocumentStoreManager::instance();
+            if (!store)
+                return;
+            store->AddUserToStoreAsync(userData).continueWithOnMainThread([uid](const Task<void>&) {
+                Log::info(QStringLiteral("User ") + uid + QStringLiteral(" added"));
+            });
+        });
+}
+
+} // namespace Tavelo

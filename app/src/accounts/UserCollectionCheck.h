@@ -1,0 +1,12 @@
+#pragma once
+
+namespace Tavelo {
+
+class UserData;
+
+// Makes sure the signed-in user has a document in the users collection:
+// asks whether it exists and creates it when it does not. Only logs; a
+// failed check creates nothing (the next sign-in checks again).
+void ensureUserDocument(const UserData& userData);
+
+} // namespace Tavelo
