@@ -2,12 +2,14 @@
 // store, the engine, the QML engine with the window and the scene manager;
 // then the app's own start-up (core/) takes over.
 
+#include "generation/AiData.h"
 #include "platform/DataFolder.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SceneManager.h"
 #include "platform/SelfTest.h"
+#include "platform/ServerAddresses.h"
 #include "ui/Fonts.h"
 #include "ui/PictureImageProvider.h"
 #include "ui/UIPicture.h"
@@ -31,6 +33,7 @@ namespace {
 
 struct Options {
     QString dataDir;
+    QString cloudUrl;
     bool selfTest = false;
     bool startupTime = false;
     QString screenshotScene;
@@ -54,6 +57,10 @@ Options parseOptions(const QGuiApplication& app) {
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
                                      QStringLiteral("The private data folder."),
                                      QStringLiteral("DIR"));
+    const QCommandLineOption cloudUrl(
+        QStringLiteral("cloud-url"),
+        QStringLiteral("The back end's address (else TAVELO_CLOUD_URL, else the build's)."),
+        QStringLiteral("URL"));
     const QCommandLineOption selfTest(
         QStringLiteral("self-test"),
         QStringLiteral("Load every scene's QML offscreen and exit; non-zero on "
@@ -69,11 +76,12 @@ Options parseOptions(const QGuiApplication& app) {
     const QCommandLineOption startupTime(
         QStringLiteral("startup-time"),
         QStringLiteral("Print the time to the first rendered frame and exit."));
-    parser.addOptions({dataDir, selfTest, screenshot, delay, startupTime});
+    parser.addOptions({dataDir, cloudUrl, selfTest, screenshot, delay, startupTime});
     parser.process(app);
 
     Options options;
     options.dataDir = parser.value(dataDir);
+    options.cloudUrl = parser.value(cloudUrl);
     options.selfTest = parser.isSet(selfTest);
     options.startupTime = parser.isSet(startupTime);
     options.screenshotDelay = parser.value(delay).toDouble();
@@ -130,6 +138,9 @@ int main(int argc, char* argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     loadFonts();
     registerScenes();
+    if (!options.cloudUrl.isEmpty())
+        ServerAddresses::setCloudUrl(QUrl(options.cloudUrl));
+    AiData::CLOUD_FUNCTION_BASE_URL = ServerAddresses::generationBaseUrl();
     DataFolder::setPath(options.dataDir.isEmpty() ? DataFolder::path() : options.dataDir);
     PreferenceStore preferences(DataFolder::path());
     Engine engine(options.selfTest ? Engine::Mode::Manual : Engine::Mode::Window);

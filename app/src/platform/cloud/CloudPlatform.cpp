@@ -1,5 +1,6 @@
 #include "platform/cloud/CloudPlatform.h"
 
+#include "platform/ServerAddresses.h"
 #include "platform/cloud/CloudRoutes.h"
 
 namespace Tavelo {
@@ -8,14 +9,10 @@ namespace {
 
 CloudPlatform* g_instance = nullptr;
 
-constexpr char DEFAULT_BASE_URL[] = "http://127.0.0.1:8790";
-
 } // namespace
 
 QUrl CloudPlatform::defaultBaseUrl() {
-    const QByteArray fromEnvironment = qgetenv("TAVELO_CLOUD_URL");
-    return QUrl(fromEnvironment.isEmpty() ? QString::fromLatin1(DEFAULT_BASE_URL)
-                                          : QString::fromUtf8(fromEnvironment));
+    return ServerAddresses::cloudUrl();
 }
 
 CloudPlatform::CloudPlatform(QUrl baseUrl)

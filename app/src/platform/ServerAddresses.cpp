@@ -1,0 +1,29 @@
+#include "platform/ServerAddresses.h"
+
+#include <QtGlobal>
+
+namespace Tavelo {
+
+namespace {
+
+QUrl g_commandLineCloudUrl;
+
+} // namespace
+
+QUrl ServerAddresses::cloudUrl() {
+    if (g_commandLineCloudUrl.isValid())
+        return g_commandLineCloudUrl;
+    const QByteArray fromEnvironment = qgetenv("TAVELO_CLOUD_URL");
+    return QUrl(fromEnvironment.isEmpty() ? QStringLiteral(MUREVA_CLOUD_URL)
+                                          : QString::fromUtf8(fromEnvironment));
+}
+
+void ServerAddresses::setCloudUrl(const QUrl& url) {
+    g_commandLineCloudUrl = url;
+}
+
+QString ServerAddresses::generationBaseUrl() {
+    return cloudUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/v1/generation");
+}
+
+} // namespace Tavelo
