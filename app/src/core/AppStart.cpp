@@ -1,3 +1,4 @@
+#include "accounts/LoginScenes.h"
 #include "core/AnalyticsManager.h"
 #include "core/AppManager.h"
 #include "core/CloudServicesManager.h"
@@ -19,6 +20,7 @@ void registerScenes() {
                        [] { return new SplashScene; });
     SceneRegistry::add(AppManager::MAIN_SCENE, QStringLiteral("MainScene.qml"),
                        [] { return new MainScene; });
+    registerLoginScenes();
 }
 
 void startApp() {
