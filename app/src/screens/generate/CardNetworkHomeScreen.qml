@@ -27,7 +27,6 @@ Item {
             source: root.card.image.source
             visible: root.card.cardMask.active && root.card.image.visible
             fillMode: Image.PreserveAspectCrop
-            asynchronous: true
             Component.onCompleted: root.card.setPictureItem(picture)
         }
 
@@ -43,15 +42,22 @@ Item {
             }
         }
 
-        Text {
+        Rectangle {
             anchors.left: parent.left
             anchors.top: parent.top
-            anchors.margins: Theme.spacingXs
-            visible: root.card.selectedIcon.active
-            text: "\ue86c"
+            anchors.margins: Theme.spacingS
+            width: 24
+            height: 24
+            radius: 12
             color: Theme.accent
-            font.family: Theme.iconFontFamily
-            font.pixelSize: Theme.iconSize
+            visible: root.card.selectedIcon.active
+            Text {
+                anchors.centerIn: parent
+                text: "\ue876"
+                color: Theme.textPrimary
+                font.family: Theme.iconFontFamily
+                font.pixelSize: 18
+            }
         }
 
         MouseArea {

@@ -35,7 +35,6 @@ Rectangle {
             source: root.card.cardImage.source
             visible: root.card.cardImage.visible
             fillMode: Image.PreserveAspectCrop
-            asynchronous: true
             Component.onCompleted: root.card.setPictureItem(picture)
         }
 
@@ -118,7 +117,8 @@ Rectangle {
     }
 
     Item {
-        anchors.top: likes.bottom
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.spacingXs
         x: Theme.spacingS
         width: parent.width - 2 * Theme.spacingS
         height: Theme.touchMinimum
