@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import Mureva
+
+// The sampler settings: steps and guidance, sampler, one or four pictures,
+// CLIP skip and restore faces. `controls` is any controller carrying them
+// (the generation screen, the settings popup).
+Column {
+    id: settings
+    required property var controls
+    spacing: Theme.spacingM
+
+    GenerateSliderRow {
+        width: settings.width
+        model: settings.controls.sliderSteps
+        label: "Steps"
+    }
+    GenerateSliderRow {
+        width: settings.width
+        model: settings.controls.sliderCfgScale
+        label: "Guidance scale"
+        stepSize: 0.5
+        decimals: 1
+    }
+
+    Column {
+        width: settings.width
+        spacing: Theme.spacingXs
+
+        Text {
+            text: "Sampler"
+            color: Theme.textPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+        }
+        ComboBox {
+            width: settings.width
+            implicitHeight: Theme.buttonHeight
+            model: settings.controls.dropdownSampler.options
+            currentIndex: settings.controls.dropdownSampler.value
+            onActivated: index => settings.controls.dropdownSampler.value = index
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fieldSize
+        }
+    }
+
+    GenerateChoicePair {
+        width: settings.width
+        label: "Pictures"
+        first: settings.controls.toggleBatchSize1
+        second: settings.controls.toggleBatchSize4
+        firstText: "1"
+        secondText: "4"
+    }
+    GenerateChoicePair {
+        width: settings.width
+        label: "CLIP skip"
+        first: settings.controls.toggleClipSkip1
+        second: settings.controls.toggleClipSkip2
+        firstText: "1"
+        secondText: "2"
+    }
+    GenerateChoicePair {
+        width: settings.width
+        label: "Restore faces"
+        first: settings.controls.toggleRestoreFaceOn
+        second: settings.controls.toggleRestoreFaceOff
+        firstText: "On"
+        secondText: "Off"
+    }
+}

@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import Mureva
+
+// A labelled slider bound to a slider model, its value at the right.
+Column {
+    id: row
+    required property UISlider model
+    property string label
+    property real stepSize: 1
+    property int decimals: 0
+    spacing: 0
+
+    Item {
+        width: row.width
+        height: Theme.spacingXl
+
+        Text {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.label
+            color: Theme.textPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+        }
+        Text {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.model.value.toFixed(row.decimals)
+            color: Theme.textSecondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+            font.features: { "tnum": 1 }
+        }
+    }
+
+    Slider {
+        width: row.width
+        height: Theme.touchMinimum
+        from: row.model.minValue
+        to: row.model.maxValue
+        stepSize: row.stepSize
+        value: row.model.value
+        enabled: row.model.interactable
+        onMoved: row.model.value = value
+        leftPadding: 0
+        rightPadding: 0
+    }
+}
