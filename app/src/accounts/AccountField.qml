@@ -20,6 +20,9 @@ TextField {
     implicitHeight: Theme.buttonHeight
     leftPadding: Theme.spacingL
     rightPadding: Theme.spacingL
+    // Even, so that the placeholder and the text sit on the same centre line.
+    topPadding: Theme.spacingL
+    bottomPadding: Theme.spacingL
     verticalAlignment: TextInput.AlignVCenter
     color: Theme.textPrimary
     placeholderTextColor: Theme.inactive

@@ -2,7 +2,7 @@ import QtQuick
 import Mureva
 
 // One line of the profile: a small caption above its value; a long value
-// wraps anywhere rather than being cut.
+// (an e-mail address, a user ID) is set smaller to stay on its line.
 Column {
     id: row
     property string caption
@@ -18,7 +18,9 @@ Column {
     Text {
         width: row.width
         text: row.value.length > 0 ? row.value : "—"
-        wrapMode: Text.WrapAnywhere
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Theme.captionSize
+        elide: Text.ElideMiddle
         color: Theme.textPrimary
         font.family: Theme.fontFamily
         font.pixelSize: Theme.fieldSize

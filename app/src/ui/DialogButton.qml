@@ -16,6 +16,9 @@ Button {
     visible: model.visible
     enabled: model.interactable
     implicitHeight: link ? Theme.touchMinimum : Theme.buttonHeight
+    // The whole height is the button: the style's insets would shrink it.
+    topInset: 0
+    bottomInset: 0
     implicitWidth: Math.max(Theme.touchMinimum, label.implicitWidth + 2 * Theme.spacingXl)
     onClicked: model.click()
 

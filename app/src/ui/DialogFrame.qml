@@ -16,7 +16,7 @@ Rectangle {
     z: 1000
     radius: Theme.cardRadius
     color: Theme.raised
-    border.color: Theme.hairline
+    border.color: Theme.grey
 
     // A sibling under the card, so that it covers the screen unscaled.
     Rectangle {
@@ -29,6 +29,17 @@ Rectangle {
         MouseArea {
             anchors.fill: parent
         }
+    }
+
+    // A soft shadow sets the card off from what lies under it when the
+    // screen is not dimmed.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -Theme.spacingS
+        anchors.topMargin: -Theme.spacingXs
+        z: -1
+        radius: Theme.cardRadius + Theme.spacingS
+        color: Theme.backdrop
     }
 
     // Keeps taps on the card from reaching the screen below.

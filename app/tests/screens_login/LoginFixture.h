@@ -2,14 +2,10 @@
 
 #include "accounts/UILoginScreen.h"
 #include "core/AppManager.h"
+#include "screens_login/QStringPrinting.h"
 #include "services/ServicesFixture.h"
 
 #include <QPointer>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 class PopupConfirm;
 
