@@ -1,0 +1,53 @@
+#include "platform/share/PopupShare.h"
+
+#include "platform/Log.h"
+#include "platform/share/Clipboard.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace Tavelo {
+
+PopupShare::PopupShare(QObject* parent)
+    : UIDialog(parent)
+    , buttonCopyText(new UIButton(this))
+    , buttonOpenFolder(new UIButton(this)) {
+    buttonCopyText->setText(QStringLiteral("Copy text"));
+    buttonOpenFolder->setText(QStringLiteral("Open folder"));
+    connect(buttonCopyText, &UIButton::clicked, this, &PopupShare::OnCopyText);
+    connect(buttonOpenFolder, &UIButton::clicked, this, &PopupShare::OnOpenFolder);
+}
+
+PopupShare::~PopupShare() = default;
+
+void PopupShare::Init(ShareRequest request, ShareSheet::OnResult onResult) {
+    m_request = std::move(request);
+    m_onResult = std::move(onResult);
+}
+
+QString PopupShare::fileName() const {
+    return QFileInfo(m_request.filePath).fileName();
+}
+
+void PopupShare::OnCopyText() {
+    Clipboard::setText(m_request.text);
+    m_shared = true;
+}
+
+void PopupShare::OnOpenFolder() {
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(m_request.filePath).absolutePath());
+    if (!QDesktopServices::openUrl(folder))
+        Log::warning(QStringLiteral("Share: the folder could not be opened: ") + folder.toString());
+    m_shared = true;
+}
+
+void PopupShare::OnClose() {
+    if (popup()->closing())
+        return;
+    popup()->Close();
+    if (auto onResult = std::exchange(m_onResult, {}))
+        onResult(m_shared ? ShareResult::Shared : ShareResult::NotShared);
+}
+
+} // namespace Tavelo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/share/ShareSheet.h"
+#include "ui/DialogOpener.h"
+#include "ui/UIButton.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace Tavelo {
+
+// The desktop's share sheet: the text to share and the picture's file, with
+// "Copy text" (to the clipboard) and "Open folder" (the file manager). Using
+// either counts as shared; closing without counts as not shared.
+class PopupShare : public UIDialog {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PopupShareController)
+    QML_UNCREATABLE("made by the desktop share sheet")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString subject READ subject CONSTANT)
+    Q_PROPERTY(QString text READ text CONSTANT)
+    Q_PROPERTY(QString fileName READ fileName CONSTANT)
+    Q_PROPERTY(Tavelo::UIButton* buttonCopyText MEMBER buttonCopyText CONSTANT)
+    Q_PROPERTY(Tavelo::UIButton* buttonOpenFolder MEMBER buttonOpenFolder CONSTANT)
+public:
+    explicit PopupShare(QObject* parent = nullptr);
+    ~PopupShare() override;
+
+    void Init(ShareRequest request, ShareSheet::OnResult onResult);
+
+    QString title() const { return m_request.title; }
+    QString subject() const { return m_request.subject; }
+    QString text() const { return m_request.text; }
+    QString fileName() const;
+
+    Q_INVOKABLE void OnCopyText();
+    Q_INVOKABLE void OnOpenFolder();
+    Q_INVOKABLE void OnClose();
+
+    UIButton* buttonCopyText;
+    UIButton* buttonOpenFolder;
+
+protected:
+    void Start() override {}
+
+private:
+    ShareRequest m_request;
+    ShareSheet::OnResult m_onResult;
+    bool m_shared = false;
+};
+
+} // namespace Tavelo
