@@ -1,9 +1,7 @@
 #include "accounts/LoginScenes.h"
-#include "core/AnalyticsManager.h"
 #include "core/AppManager.h"
 #include "core/CloudServicesManager.h"
 #include "core/MainScene.h"
-#include "core/RemoteConfigManager.h"
 #include "core/SplashScene.h"
 #include "generation/ArtworkStore.h"
 #include "generation/GenerationPipeline.h"
@@ -26,9 +24,7 @@ void registerScenes() {
 void startApp() {
     // The splash reads the bootstrapper, so the services exist before the
     // first scene; each of these marks itself as a survivor of scene changes.
-    new CloudServicesManager;
-    new RemoteConfigManager;
-    new AnalyticsManager;
+    createCloudServices();
     new GenerationPipeline;
     new ArtworkStore;
     SceneManager::instance().loadScene(AppManager::SPLASH_SCENE);
