@@ -45,11 +45,16 @@ GenerateFixture::GenerateFixture(bool startUp, int tagCount)
             PreferenceStore::instance().getString(PromptConfig::storageKey(RequestType::TXT2IMG)));
     });
 
+    if (!startUp)
+        return;
+    beginStartUp();
+    finishStartUp();
+}
+
+void GenerateFixture::beginStartUp() {
     m_services = new CloudServicesManager;
     m_remoteConfig = new RemoteConfigManager;
     scenes->loadScene(AppManager::MAIN_SCENE);
-    if (startUp)
-        finishStartUp();
 }
 
 void GenerateFixture::finishStartUp() {

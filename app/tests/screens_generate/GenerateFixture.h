@@ -24,12 +24,14 @@ namespace Tavelo::Testing {
 // AppManager, the services marked up, a catalog of `tagCount` tags (ids 1..n,
 // three types by turns, type 20 first) and two surprise-me prompts. The
 // login screen is a bare stand-in. The pipeline is replaced by a recorder.
-// Without `startUp`, start-up ends with finishStartUp().
+// Without `startUp` the test runs beginStartUp() (services made, main scene
+// loaded) and finishStartUp() (services up, first fetch done) itself.
 class GenerateFixture : public RuntimeFixture {
 protected:
     explicit GenerateFixture(bool startUp = true, int tagCount = 14);
     ~GenerateFixture() override;
 
+    void beginStartUp();
     void finishStartUp();
 
     // Loads the text-to-image screen as a user reaches it and waits for it to
@@ -47,8 +49,8 @@ protected:
 
     Log::Capture log;
     int m_tagCount;
-    CloudServicesManager* m_services;
-    RemoteConfigManager* m_remoteConfig;
+    CloudServicesManager* m_services = nullptr;
+    RemoteConfigManager* m_remoteConfig = nullptr;
     std::vector<RequestType> generated;             // GenerateImage calls, in order
     std::vector<QStringList> historyWhenGenerated;  // the history at each call
     std::vector<QString> storedConfigWhenGenerated; // the stored TXT2IMG text at each call

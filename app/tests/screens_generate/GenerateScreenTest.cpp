@@ -14,7 +14,9 @@ class GenerateScreenTest : public GenerateFixture {};
 class GenerateStartUpTest : public GenerateFixture {
 protected:
     GenerateStartUpTest()
-        : GenerateFixture(false) {}
+        : GenerateFixture(false) {
+        beginStartUp();
+    }
 };
 
 TEST_F(GenerateStartUpTest, ShowsNothingUntilTheAppIsInitialisedThenTheConfiguration) {

@@ -8,7 +8,7 @@ import Mureva
 Column {
     id: settings
     required property var controls
-    spacing: Theme.spacingM
+    spacing: Theme.spacingL
 
     GenerateSliderRow {
         width: settings.width
@@ -38,6 +38,8 @@ Column {
             implicitHeight: Theme.buttonHeight
             model: settings.controls.dropdownSampler.options
             currentIndex: settings.controls.dropdownSampler.value
+            topInset: 0
+            bottomInset: 0
             onActivated: index => settings.controls.dropdownSampler.value = index
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fieldSize

@@ -85,7 +85,6 @@ Rectangle {
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.captionSize
-                font.features: { "tnum": 1 }
             }
         }
     }

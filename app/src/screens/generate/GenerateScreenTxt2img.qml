@@ -77,6 +77,7 @@ Item {
 
     Flickable {
         id: form
+        objectName: "generateForm"
         anchors.top: modeTabs.bottom
         anchors.bottom: generateBar.top
         width: parent.width

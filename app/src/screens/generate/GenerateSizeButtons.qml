@@ -39,7 +39,6 @@ Row {
                     color: shape.modelData.isSelected ? Theme.textPrimary : Theme.textSecondary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.captionSize
-                    font.features: { "tnum": 1 }
                 }
             }
 

@@ -30,7 +30,6 @@ Column {
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
-            font.features: { "tnum": 1 }
         }
     }
 

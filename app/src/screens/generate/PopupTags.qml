@@ -50,6 +50,9 @@ DialogFrame {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fieldSize
             leftPadding: Theme.spacingM
+            topPadding: 0
+            bottomPadding: 0
+            verticalAlignment: TextInput.AlignVCenter
             onTextEdited: root.controller.OnSerachTextChanged(text)
             background: Rectangle {
                 radius: Theme.fieldRadius
@@ -62,6 +65,8 @@ DialogFrame {
             implicitHeight: Theme.buttonHeight
             model: root.controller.dropdownSortBy.options
             currentIndex: root.controller.dropdownSortBy.value
+            topInset: 0
+            bottomInset: 0
             onActivated: index => root.controller.OnSortByChanged(index)
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
@@ -110,44 +115,16 @@ DialogFrame {
         width: root.contentWidth
         spacing: Theme.spacingM
 
-        Button {
+        GeneratePillButton {
             width: (parent.width - parent.spacing) / 2
-            implicitHeight: Theme.buttonHeight
             text: "Clear"
-            flat: true
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fieldSize
             onClicked: root.controller.OnClearTags()
-            contentItem: Text {
-                text: "Clear"
-                color: Theme.textPrimary
-                font: parent.font
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: Theme.buttonRadius
-                color: "transparent"
-                border.color: Theme.grey
-            }
         }
-        Button {
+        GeneratePillButton {
             width: (parent.width - parent.spacing) / 2
-            implicitHeight: Theme.buttonHeight
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fieldSize
+            text: "Done"
+            primary: true
             onClicked: root.controller.OnClose()
-            contentItem: Text {
-                text: "Done"
-                color: Theme.textPrimary
-                font: parent.font
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: Theme.buttonRadius
-                color: Theme.accent
-            }
         }
     }
 }
