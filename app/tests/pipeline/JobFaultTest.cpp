@@ -15,7 +15,10 @@ const QByteArray IN_QUEUE = R"({"delayTime":0,"executionTime":0,"id":"job-1","st
 
 class JobFaultTest : public PipelineFixture {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startServers(false)); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(startServers(false));
+        pace = 200; // the scripted replies come at once
+    }
 
     void generateAgainst(ScriptedBackEnd& backEnd) {
         ASSERT_NO_FATAL_FAILURE(bringUp(QUrl(backEnd.baseUrl())));
@@ -59,17 +62,19 @@ TEST_F(JobFaultTest, StatusReadsFailingInARowGiveUpAfterTheBound) {
 }
 
 TEST_F(JobFaultTest, AFailedReadBetweenGoodOnesStartsTheCountAfresh) {
-    // Failures never reach the bound in a row: the job completes.
+    // Failures one short of the bound, a good read, and again: the job goes on
+    // to its end.
+    constexpr int RUN = GenerationPipeline::MAX_FAILED_POLLS;
     ScriptedBackEnd backEnd([](int index, const QByteArray&) {
         if (index == 0)
             return Reply{200, IN_QUEUE};
-        if (index < 60)
-            return index % 10 == 0 ? Reply{200, R"({"id":"job-1","status":"IN_PROGRESS"})"}
-                                   : Reply{500, "oops"};
+        if (index < 2 * RUN)
+            return index % RUN == 0 ? Reply{200, R"({"id":"job-1","status":"IN_PROGRESS"})"}
+                                    : Reply{500, "oops"};
         return Reply{200, R"({"id":"job-1","status":"FAILED","error":"out of memory"})"};
     });
     ASSERT_NO_FATAL_FAILURE(generateAgainst(backEnd));
-    EXPECT_EQ(backEnd.requests.size(), 61);
+    EXPECT_EQ(backEnd.requests.size(), 2 * RUN + 1);
     EXPECT_EQ(app->server_error_msg, QStringLiteral("out of memory"));
     EXPECT_EQ(app->createImageStatus, QStringLiteral("failed"));
 }

@@ -59,7 +59,6 @@ TEST_F(JobRoadTest, HostedBatchOfFourShowsTheGridAndKeepsFourUploadedArtworks) {
     ASSERT_FALSE(polls.isEmpty());
     EXPECT_TRUE(polls.last().contains(QLatin1String("status= COMPLETED")));
     EXPECT_GE(engine->time() - started, 3.0 * polls.size());
-    EXPECT_LT(engine->time() - started, 3.0 * polls.size() + 1.0);
 
     ASSERT_EQ(app->previewArtworkList.size(), 5u);
     EXPECT_EQ(app->previewArtworkIndex, 0);
@@ -80,20 +79,24 @@ TEST_F(JobRoadTest, HostedBatchOfFourShowsTheGridAndKeepsFourUploadedArtworks) {
     const auto stored = store->myArtworkList();
     ASSERT_EQ(stored.size(), 4u);
     const QString today = Dates::format(Dates::now(), QStringLiteral("yyyyMMdd"));
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        const auto& artwork = stored[i];
-        EXPECT_EQ(artwork.id, app->previewArtworkList[i + 1].id);
+    QStringList keptIds, storedIds;
+    for (std::size_t i = 1; i < app->previewArtworkList.size(); ++i)
+        keptIds << app->previewArtworkList[i].id;
+    for (const auto& artwork : stored) {
+        storedIds << artwork.id;
         EXPECT_EQ(artwork.bucketPath, today);
         EXPECT_TRUE(artwork.imageUrl.startsWith(cloud->url().toString() +
                                                 QStringLiteral("/v1/storage/download/")))
             << artwork.imageUrl.toStdString();
         EXPECT_TRUE(artwork.thumbnailUrl.endsWith(QStringLiteral("t_") + artwork.id +
                                                   QStringLiteral(".jpg")));
-        EXPECT_TRUE(artwork.isSaved());
+        EXPECT_TRUE(DataFolder::exists(artwork.id + QStringLiteral(".jpg")));
         EXPECT_TRUE(DataFolder::exists(QStringLiteral("t_") + artwork.id + QStringLiteral(".jpg")));
     }
-    const auto written = myDocuments();
-    EXPECT_EQ(written.size(), 4u);
+    keptIds.sort();
+    storedIds.sort();
+    EXPECT_EQ(storedIds, keptIds) << "uploads end in any order; the grid is never kept";
+    EXPECT_TRUE(waitFor([&] { return myDocuments().size() == 4u; }));
     expectNoToken();
 }
 

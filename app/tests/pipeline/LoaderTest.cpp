@@ -29,8 +29,7 @@ protected:
         loader->isLazyLoading = lazy;
         auto* picture = new UIPicture(&owner);
         loader->loadImage(url, picture, true);
-        engine->runUntil([] { return Engine::pendingOperations() == 0; }, 10);
-        engine->runFrames(2);
+        engine->runUntil([this] { return engine->routineCount() == 0; }, 10);
         return picture;
     }
 
@@ -95,10 +94,17 @@ TEST_F(LoaderTest, FailuresHideThePicture) {
 }
 
 TEST_F(LoaderTest, ALazyLoaderOffScreenStartsNoWork) {
-    UIPicture* picture = show(address(QStringLiteral("lazy.jpg")), true);
+    LoadImageFromURL loader;
+    UIPicture picture;
+    loader.loadImage(address(QStringLiteral("lazy.jpg")), &picture, true);
     engine->runFrames(30);
     EXPECT_TRUE(server.requests.isEmpty());
-    EXPECT_TRUE(picture->texture().isNull());
+    EXPECT_TRUE(picture.texture().isNull());
+    EXPECT_FALSE(loader.isVisible);
+    // Without lazy loading the waiting routine goes ahead.
+    loader.isLazyLoading = false;
+    ASSERT_TRUE(engine->runUntil([&] { return !picture.texture().isNull(); }, 10));
+    EXPECT_EQ(server.requests.size(), 1);
 }
 
 } // namespace

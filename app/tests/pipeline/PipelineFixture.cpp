@@ -78,16 +78,20 @@ void PipelineFixture::restartCloud() {
 }
 
 void PipelineFixture::expectNoToken() {
-    // ID tokens are JWTs: their text starts with the base64 of '{"'.
-    for (const auto& line : log.lines()) {
-        EXPECT_FALSE(line.text.contains(QLatin1String("eyJ"))) << line.text.toStdString();
-        EXPECT_FALSE(line.text.contains(QLatin1String("Bearer"))) << line.text.toStdString();
-    }
-    for (const QString& file : {GenerationPipeline::REQUEST_FILE, GenerationPipeline::ERROR_FILE}) {
-        const QString text = DataFolder::readText(file).value_or(QString());
-        EXPECT_FALSE(text.contains(QLatin1String("eyJ")) || text.contains(QLatin1String("Bearer")))
+    ASSERT_FALSE(tokensSeen.isEmpty());
+    auto holdsToken = [this](const QString& text) {
+        if (text.contains(QLatin1String("Bearer")) || text.contains(QLatin1String("Authorization")))
+            return true;
+        for (const QString& token : tokensSeen)
+            if (text.contains(token))
+                return true;
+        return false;
+    };
+    for (const auto& line : log.lines())
+        EXPECT_FALSE(holdsToken(line.text)) << line.text.left(300).toStdString();
+    for (const QString& file : {GenerationPipeline::REQUEST_FILE, GenerationPipeline::ERROR_FILE})
+        EXPECT_FALSE(holdsToken(DataFolder::readText(file).value_or(QString())))
             << file.toStdString();
-    }
 }
 
 void PipelineFixture::bringUp(QUrl backEnd, bool signIn) {
@@ -109,6 +113,11 @@ void PipelineFixture::bringUp(QUrl backEnd, bool signIn) {
         backEnd.isValid() ? backEnd.toString()
                           : cloud->url().toString() + QStringLiteral("/v1/generation");
     ASSERT_TRUE(waitFor([this] { return app->initialized(); }));
+    // Every ID token the run sees, for expectNoToken.
+    engine->onFrame(auth, [this] {
+        if (const auto token = auth->idToken())
+            tokensSeen.insert(*token);
+    });
     AuthManager::onLoginSuccess.subscribe(
         [this](const UserData& user) { app->userData = std::make_shared<UserData>(user); });
     if (!signIn)
@@ -142,8 +151,22 @@ bool PipelineFixture::runFreely(const std::function<bool()>& done, double realSe
     return true;
 }
 
+bool PipelineFixture::runPaced(const std::function<bool()>& done, double realSeconds) {
+    QElapsedTimer timer;
+    timer.start();
+    const double start = engine->time();
+    while (!done()) {
+        const qint64 now = timer.elapsed();
+        if (now > qint64(realSeconds * 1000))
+            return false;
+        QCoreApplication::processEvents();
+        engine->advance(start + double(now) / 1000 * pace - engine->time());
+    }
+    return true;
+}
+
 bool PipelineFixture::waitForJobEnd() {
-    return waitFor([this] { return app->state() != AppManager::State::CREATING_IMAGE; }, 120);
+    return runPaced([this] { return app->state() != AppManager::State::CREATING_IMAGE; });
 }
 
 bool PipelineFixture::waitForUploads() {
@@ -154,6 +177,7 @@ PromptConfig& PipelineFixture::config(RequestType type) {
     PromptConfig& config = *app->getPromptConfig(type);
     config.positive_prompt = QStringLiteral("a lighthouse at dusk");
     config.steps = 4;
+    config.batch_size = 1;
     config.seed = 1234;
     return config;
 }

@@ -14,6 +14,7 @@
 #include "platform/RuntimeFixture.h"
 #include "platform/cloud/CloudPlatform.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -48,6 +49,10 @@ protected:
     // Frames one after another while the network works in real time: the
     // clock does not wait for requests, so polls run beside a long request.
     bool runFreely(const std::function<bool()>& done, double realSeconds = 60);
+    // Engine time `pace` times as fast as real time: the servers work in real
+    // time, and polls every 3 seconds must not outrun them by far.
+    double pace = 10;
+    bool runPaced(const std::function<bool()>& done, double realSeconds = 60);
     bool waitForJobEnd();
     bool waitForUploads();
 
@@ -55,6 +60,7 @@ protected:
     PromptConfig& config(RequestType type);
 
     QTemporaryDir cloudData;
+    QSet<QString> tokensSeen;
     QStringList cloudArguments;
     std::unique_ptr<ServerProcess> diffusion;
     std::unique_ptr<ServerProcess> cloud;

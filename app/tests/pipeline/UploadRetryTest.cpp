@@ -64,7 +64,7 @@ TEST_F(UploadRetryTest, KeptWithLocalAddressesThenUploadedAtSignInAndOnTheTimer)
     ASSERT_TRUE(waitFor([&] { return uploaded(first); }));
     EXPECT_EQ(store->myArtworkList()[0].bucketPath,
               Dates::format(Dates::now(), QStringLiteral("yyyyMMdd")));
-    EXPECT_EQ(documentCount(), 1);
+    EXPECT_TRUE(waitFor([&] { return documentCount() == 1; }));
 
     // The network drops and comes back while the app runs.
     cloud->kill();
@@ -74,7 +74,7 @@ TEST_F(UploadRetryTest, KeptWithLocalAddressesThenUploadedAtSignInAndOnTheTimer)
     engine->advance(ArtworkStore::RETRY_SECONDS);
     ASSERT_TRUE(waitFor([&] { return uploaded(second); }));
     EXPECT_EQ(store->myArtworkList().size(), 2u);
-    EXPECT_EQ(documentCount(), 2);
+    EXPECT_TRUE(waitFor([&] { return documentCount() == 2; }));
 }
 
 TEST_F(UploadRetryTest, AnArtworkDeletedWhileItsRetryRunsIsNotBroughtBack) {
