@@ -6,6 +6,7 @@
 #include "generation/PromptConfigList.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "screens/generate/PromptHistory.h"
 
 #include <QMetaEnum>
 
@@ -96,6 +97,16 @@ void AppManager::replacePromptConfig(RequestType requestType, const PromptConfig
     PromptConfigList::replacePromptConfig(promptConfigList, requestType, newPromptConfig);
 }
 
-void AppManager::loadPromptHistory() {}
+void AppManager::loadPromptHistory() {
+    promptHistory = PromptHistory::loadPromptHistory();
+}
+
+void AppManager::AddPromptHistory(const QString& text) {
+    PromptHistory::AddPromptHistory(promptHistory, maxPromptHistory, text);
+}
+
+void AppManager::ClearPromptHistory() {
+    PromptHistory::ClearPromptHistory(promptHistory);
+}
 
 } // namespace Tavelo

@@ -135,9 +135,10 @@ public:
     PromptConfig* getPromptConfig(RequestType requestType);
     void replacePromptConfig(RequestType requestType, const PromptConfig& newPromptConfig);
 
-    // The prompt history is filled by its own module; until it is there the
-    // history starts empty.
+    // ---- The prompt history (kept by its own module) ----
     void loadPromptHistory();
+    void AddPromptHistory(const QString& text);
+    void ClearPromptHistory();
 
     // ---- Jobs, the artwork store and favourites: the generation module
     // does the work (GenerationPipeline, ArtworkStore, Favourites) ----

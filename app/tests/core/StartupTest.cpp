@@ -50,6 +50,8 @@ TEST_P(StartupOrderTest, WaitsForTheServicesAndTheFirstFetch) {
 INSTANTIATE_TEST_SUITE_P(EitherOrder, StartupOrderTest, ::testing::Bool());
 
 TEST_F(StartupTest, LoadsTheConfigurationsMarksItselfReadyAndLogsTheTestValue) {
+    prefs->setString(QStringLiteral("promptHistory"),
+                     QStringLiteral("{\"stringList\":[\"a cat\"]}"));
     services->markInitialized();
     remoteConfig->applyFetchedValues({{QStringLiteral("testparam"), QStringLiteral("hello 1")}});
     auto* main = qobject_cast<MainScene*>(scenes->controller(AppManager::MAIN_SCENE));
@@ -60,6 +62,7 @@ TEST_F(StartupTest, LoadsTheConfigurationsMarksItselfReadyAndLogsTheTestValue) {
     AppManager* manager = AppManager::instance();
     EXPECT_EQ(manager->promptConfigList.size(), 5u);
     EXPECT_NE(manager->getPromptConfig(RequestType::POSE), nullptr);
+    EXPECT_EQ(manager->promptHistory, QStringList{QStringLiteral("a cat")});
     EXPECT_EQ(QStringList(AppManager::PREVIOUS_SCREEN.toList()),
               QStringList{AppManager::MAIN_SCENE});
     EXPECT_EQ(manager->state(), AppManager::State::LOGIN);
