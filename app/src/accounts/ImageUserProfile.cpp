@@ -2,19 +2,23 @@
 
 #include "accounts/UserData.h"
 #include "core/AppManager.h"
+#include "screens/gallery/LoadImageFromURL.h"
 #include "ui/UIPicture.h"
 
 namespace Tavelo {
 
 ImageUserProfile::ImageUserProfile(UIPicture* picture, QObject* parent)
     : QObject(parent)
-    , image(picture) {}
+    , image(picture)
+    , loadImageFromURL(new LoadImageFromURL(this)) {
+    loadImageFromURL->isLazyLoading = false;
+}
 
 void ImageUserProfile::Start() {
     const AppManager* app = AppManager::instance();
     if (!image || !app || !app->userData || app->userData->profileUrl.isEmpty())
         return;
-    image->setUrl(QUrl(app->userData->profileUrl));
+    loadImageFromURL->loadImage(app->userData->profileUrl, image, true);
 }
 
 } // namespace Tavelo

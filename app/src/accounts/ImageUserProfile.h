@@ -5,10 +5,12 @@
 
 namespace Tavelo {
 
+class LoadImageFromURL;
 class UIPicture;
 
-// Fills a picture with the signed-in user's profile picture, once, when it
-// starts; nothing when nobody is signed in or the user has no picture.
+// Fills a picture with the signed-in user's profile picture through the
+// remote picture loader (and its cache), once, when it starts; nothing when
+// nobody is signed in or the user has no picture.
 class ImageUserProfile : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -19,6 +21,7 @@ public:
     void Start();
 
     UIPicture* image;
+    LoadImageFromURL* loadImageFromURL;
 };
 
 } // namespace Tavelo
