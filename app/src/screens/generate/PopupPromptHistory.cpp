@@ -1,7 +1,6 @@
 #include "screens/generate/PopupPromptHistory.h"
 
 #include "core/AppManager.h"
-#include "screens/generate/PromptHistory.h"
 
 namespace Tavelo {
 
@@ -30,7 +29,7 @@ void PopupPromptHistory::InitData() {
 
 void PopupPromptHistory::OnClearHistoryButton() {
     if (AppManager* manager = AppManager::instance())
-        PromptHistory::ClearPromptHistory(manager->promptHistory);
+        manager->ClearPromptHistory();
     InitData();
 }
 

@@ -3,7 +3,6 @@
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "screens/generate/GenerateImageCall.h"
-#include "screens/generate/PromptHistory.h"
 #include "screens/generate/UIGenerateScreen.h"
 
 namespace Tavelo {
@@ -15,8 +14,7 @@ void UIGenerateScreen::OnGenerateButton() {
         Log::error(QStringLiteral("Generate: the app has not finished starting"), Log::ui());
         return;
     }
-    PromptHistory::AddPromptHistory(manager->promptHistory, manager->maxPromptHistory,
-                                    promptConfig->positive_prompt);
+    manager->AddPromptHistory(promptConfig->positive_prompt);
     Log::info(promptConfig->Serialize(), Log::ui());
     copyInto(*promptConfig);
     promptConfig->save();
