@@ -79,6 +79,18 @@ std::optional<QByteArray> GenerationPipeline::jobBody(RequestType requestType) {
     return body;
 }
 
+Routine GenerationPipeline::SendJob(RequestType requestType, const char* path, Call& call) {
+    AppManager::instance()->runpod_task_id = QString();
+    const auto body = jobBody(requestType);
+    if (!body)
+        co_return;
+    co_await PostWithFreshToken(QLatin1String(path), *body, call);
+    if (!call.succeeded()) {
+        logFailure(call, true);
+        fail(call.error);
+    }
+}
+
 Routine GenerationPipeline::PostWithFreshToken(QString path, QByteArray body, Call& call) {
     const QPointer<AuthManager> auth = AuthManager::instance();
     if (!auth) {

@@ -78,6 +78,11 @@ private:
     void pollFailed(RequestType requestType, const QString& error, int failedPolls);
     Routine MakeAPIRequestLocal(RequestType requestType);
     Routine CheckProgressLocal(RequestType requestType, double delay);
+    // The job request of either route: clears the task id, builds and writes
+    // the job, posts it with a fresh token. A job that cannot be built or
+    // sent ends in the error state ("error.txt" written for a failed request);
+    // `call` has a reply to read only when it succeeded.
+    Routine SendJob(RequestType requestType, const char* path, Call& call);
     // The token step, then the POST; the outcome lands in `call`.
     Routine PostWithFreshToken(QString path, QByteArray body, Call& call);
 

@@ -27,17 +27,10 @@ std::string endpointOf(RequestType requestType) {
 
 Routine GenerationPipeline::MakeAPIRequestRunpod(RequestType requestType) {
     auto* app = AppManager::instance();
-    app->runpod_task_id = QString();
-    const auto body = jobBody(requestType);
-    if (!body)
-        co_return;
     Call call;
-    co_await PostWithFreshToken(QLatin1String(BackEndCalls::PATH_RUN_RUNPOD), *body, call);
-    if (!call.succeeded()) {
-        logFailure(call, true);
-        fail(call.error);
+    co_await SendJob(requestType, BackEndCalls::PATH_RUN_RUNPOD, call);
+    if (!call.succeeded())
         co_return;
-    }
     Log::info(QStringLiteral("response= ") + call.request->text(), Log::generation());
     const auto reply = ReplyReading::readRunpodResponse(call.request->bytes());
     if (!reply) {

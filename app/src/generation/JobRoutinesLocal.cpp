@@ -15,19 +15,10 @@ namespace Tavelo {
 
 Routine GenerationPipeline::MakeAPIRequestLocal(RequestType requestType) {
     auto* app = AppManager::instance();
-    app->runpod_task_id = QString();
-    const auto body = jobBody(requestType);
-    if (!body)
-        co_return;
     Call call;
-    co_await PostWithFreshToken(QLatin1String(BackEndCalls::PATH_RUN), *body, call);
-    if (!call.succeeded()) {
-        logFailure(call, true);
-        if (call.request)
-            Log::error(call.request->text(), Log::generation());
-        fail(call.error);
+    co_await SendJob(requestType, BackEndCalls::PATH_RUN, call);
+    if (!call.succeeded())
         co_return;
-    }
     Log::info(QStringLiteral("response= ") + call.request->text(), Log::generation());
     QByteArray reply = call.request->bytes();
     call.request.reset(); // the reply's one copy is `reply` now

@@ -1,0 +1,158 @@
+// Figures of the job pipeline: a finished job's reply turned into files,
+// preview and artworks; thumbnail resampling; reading the stored list.
+
+#include "core/AppManager.h"
+#include "generation/ArtworkStore.h"
+#include "generation/GenerationPipeline.h"
+#include "generation/ReplyReading.h"
+#include "generation/Thumbnails.h"
+#include "platform/DataFolder.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace Tavelo;
+
+// A 512 x 828 picture with enough texture that its PNG is as large as a
+// diffusion server's (about 0.8 MB).
+Picture paintedPicture(quint32 seed) {
+    QRandomGenerator random(seed);
+    QImage image(512, 828, QImage::Format_RGBA8888);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const quint32 noise = random.generate();
+            line[x * 4 + 0] = uchar((x + (noise & 31)) & 255);
+            line[x * 4 + 1] = uchar((y / 4 + ((noise >> 8) & 31)) & 255);
+            line[x * 4 + 2] = uchar(((x ^ y) + ((noise >> 16) & 15)) & 255);
+            line[x * 4 + 3] = 255;
+        }
+    }
+    return Picture(image);
+}
+
+QByteArray fivePictureReply() {
+    QByteArray reply = "{\"images\":[";
+    for (quint32 i = 0; i < 5; ++i) {
+        if (i)
+            reply += ',';
+        reply += '"' + paintedPicture(i).encodePng().toBase64() + '"';
+    }
+    reply += "],\"parameters\":{\"seed\":1234,\"width\":512,\"height\":828},\"info\":\"{}\"}";
+    return reply;
+}
+
+struct Runtime {
+    Runtime() {
+        static int argc = 1;
+        static char name[] = "pipeline_bench";
+        static char* argv[] = {name, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        DataFolder::setPath(folder.path());
+        prefs = std::make_unique<PreferenceStore>(folder.path());
+        engine = std::make_unique<Engine>(Engine::Mode::Manual);
+        manager = new AppManager;
+        manager->loadPromptConfigList();
+        pipeline = new GenerationPipeline;
+        store = new ArtworkStore;
+    }
+    std::unique_ptr<QGuiApplication> app;
+    QTemporaryDir folder;
+    std::unique_ptr<PreferenceStore> prefs;
+    std::unique_ptr<Engine> engine;
+    AppManager* manager;
+    GenerationPipeline* pipeline;
+    ArtworkStore* store;
+};
+
+Runtime& runtime() {
+    static Runtime instance;
+    return instance;
+}
+
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_HandleResponseComplete(benchmark::State& state) {
+    auto& rt = runtime();
+    const QByteArray reply = fivePictureReply();
+    const long before = peakKilobytes();
+    for (auto _ : state) {
+        QByteArray text = reply;
+        text.detach(); // the reply as the network hands it over: its own copy
+        auto data = ReplyReading::readImageData(std::move(text));
+        rt.pipeline->HandleResponseComplete(RequestType::TXT2IMG, data.value());
+        benchmark::DoNotOptimize(rt.manager->previewArtworkList.data());
+        state.PauseTiming();
+        rt.manager->outputTextureList.clear();
+        rt.store->setMyArtworkList({});
+        state.ResumeTiming();
+    }
+    state.counters["reply_MB"] = double(reply.size()) / 1e6;
+    state.counters["peak_growth_MB"] = double(peakKilobytes() - before) / 1e3;
+}
+BENCHMARK(BM_HandleResponseComplete)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ResizeTexture(benchmark::State& state) {
+    const Picture input = paintedPicture(7);
+    for (auto _ : state) {
+        Picture thumbnail = Thumbnails::resizeTexture(input, 256, 424);
+        benchmark::DoNotOptimize(thumbnail.image().constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * 256 * 414);
+}
+BENCHMARK(BM_ResizeTexture)->Unit(benchmark::kMicrosecond);
+
+std::vector<Artwork> thousandArtworks() {
+    std::vector<Artwork> artworks;
+    PromptConfig config(RequestType::TXT2IMG);
+    config.positive_prompt = QStringLiteral("a lighthouse at dusk, dramatic sky, oil painting");
+    config.negative_prompt = QStringLiteral("blurry, low quality");
+    for (int i = 0; i < 1000; ++i)
+        artworks.emplace_back(
+            QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728%1").arg(i, 4, 10, QLatin1Char('0')),
+            QStringLiteral("f6DaUObQK7FEPyewwINELOLrHPuA"), QStringLiteral("Ann"),
+            QDateTime::currentDateTime().addSecs(-i), 512, 828, QStringLiteral("20250131"),
+            QStringLiteral(
+                "http://127.0.0.1:8790/v1/storage/download/tok/images%2F20250131%2Fid.jpg"),
+            QStringLiteral(
+                "http://127.0.0.1:8790/v1/storage/download/tok/thumbnails%2F20250131%2Ft_id.jpg"),
+            1234 + i, config, false);
+    return artworks;
+}
+
+// Every read after a write of the same text: a copy of the parsed list.
+void BM_ReadMyArtworkList(benchmark::State& state) {
+    auto& rt = runtime();
+    rt.store->setMyArtworkList(thousandArtworks());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rt.store->myArtworkList().size());
+}
+BENCHMARK(BM_ReadMyArtworkList)->Unit(benchmark::kMillisecond);
+
+// The first read of a text this run has not parsed (a new start).
+void BM_ParseMyArtworkList(benchmark::State& state) {
+    const std::string text = artworkListToJsonText(thousandArtworks());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(artworkListFromJsonText(text).ok());
+    state.counters["text_MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_ParseMyArtworkList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
