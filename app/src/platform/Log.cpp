@@ -9,6 +9,7 @@ Q_LOGGING_CATEGORY(coreCategory, "mureva.core")
 Q_LOGGING_CATEGORY(httpCategory, "mureva.http")
 Q_LOGGING_CATEGORY(generationCategory, "mureva.generation")
 Q_LOGGING_CATEGORY(uiCategory, "mureva.ui")
+Q_LOGGING_CATEGORY(scenesCategory, "mureva.scenes")
 
 const QLoggingCategory& app() {
     return appCategory();
@@ -24,6 +25,9 @@ const QLoggingCategory& generation() {
 }
 const QLoggingCategory& ui() {
     return uiCategory();
+}
+const QLoggingCategory& scenes() {
+    return scenesCategory();
 }
 
 void info(const QString& text, const QLoggingCategory& category) {

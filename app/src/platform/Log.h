@@ -18,6 +18,7 @@ const QLoggingCategory& core();       // "mureva.core"
 const QLoggingCategory& http();       // "mureva.http"
 const QLoggingCategory& generation(); // "mureva.generation"
 const QLoggingCategory& ui();         // "mureva.ui"
+const QLoggingCategory& scenes();     // "mureva.scenes": loading screens and their QML
 
 void info(const QString& text, const QLoggingCategory& category = app());
 void warning(const QString& text, const QLoggingCategory& category = app());

@@ -67,7 +67,8 @@ const SceneRegistry::Entry* SceneManager::entryOrError(const QString& name) cons
         Log::error(QStringLiteral(
                        "Scene '%1' couldn't be loaded because it has not been added to the scene "
                        "registry")
-                       .arg(name));
+                       .arg(name),
+                   Log::scenes());
     return entry;
 }
 
@@ -136,7 +137,8 @@ QQuickItem* SceneManager::createLayout(const SceneRegistry::Entry& entry, QObjec
     QObject* object = component.isReady() ? component.beginCreate(m_qml->rootContext()) : nullptr;
     if (!object) {
         Log::error(QStringLiteral("Scene '%1': %2 cannot be created: %3")
-                       .arg(entry.name, entry.qmlFile, component.errorString().trimmed()));
+                       .arg(entry.name, entry.qmlFile, component.errorString().trimmed()),
+                   Log::scenes());
         return nullptr;
     }
     component.setInitialProperties(
@@ -147,7 +149,8 @@ QQuickItem* SceneManager::createLayout(const SceneRegistry::Entry& entry, QObjec
     component.completeCreate();
     if (!item) {
         Log::error(QStringLiteral("Scene '%1': the root of %2 is not an Item")
-                       .arg(entry.name, entry.qmlFile));
+                       .arg(entry.name, entry.qmlFile),
+                   Log::scenes());
         delete object;
         return nullptr;
     }
@@ -178,7 +181,8 @@ bool SceneManager::unloadScene(const QString& name) {
         }
         return true;
     }
-    Log::warning(QStringLiteral("Scene '%1' cannot be unloaded: it is not loaded").arg(name));
+    Log::warning(QStringLiteral("Scene '%1' cannot be unloaded: it is not loaded").arg(name),
+                 Log::scenes());
     return false;
 }
 

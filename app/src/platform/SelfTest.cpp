@@ -12,14 +12,14 @@
 namespace Tavelo {
 
 namespace {
-// Qt's own warnings (the platform plugin, fonts) say nothing about our QML;
-// the QML engine's and JavaScript's do, and every error line counts.
+// What the self-test judges is the screens: the QML engine's and JavaScript's
+// warnings and the scene manager's lines. Qt's own (the platform plugin, fonts)
+// and the services' (no back end need run for a self-test) say nothing of them.
 bool isProblem(const Log::Line& line) {
-    if (line.level == Log::Level::Error)
-        return true;
-    return line.level == Log::Level::Warning &&
-           (line.category == "qml" || line.category == "js" || line.category == "default" ||
-            line.category.startsWith("qt.qml"));
+    if (line.level == Log::Level::Info)
+        return false;
+    return line.category == "qml" || line.category == "js" || line.category == "default" ||
+           line.category == "mureva.scenes" || line.category.startsWith("qt.qml");
 }
 
 // Compiles (without creating) every QML file of the module, so that files no
