@@ -7,7 +7,9 @@
 #include "screens/gallery/LoadImageFromURL.h"
 #include "ui/UIPicture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 namespace Tavelo::Testing {
 namespace {
@@ -29,8 +31,20 @@ protected:
         loader->isLazyLoading = lazy;
         auto* picture = new UIPicture(&owner);
         loader->loadImage(url, picture, true);
-        engine->runUntil([this] { return engine->routineCount() == 0; }, 10);
+        pump([this] { return engine->routineCount() == 0; });
         return picture;
+    }
+
+    // Frames and network events until `done`, within 10 s of real time; the
+    // clock does not wait for requests other tests may have left behind.
+    bool pump(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            engine->runFrames(1);
+        }
+        return done();
     }
 
     QObject owner;
@@ -103,7 +117,7 @@ TEST_F(LoaderTest, ALazyLoaderOffScreenStartsNoWork) {
     EXPECT_FALSE(loader.isVisible);
     // Without lazy loading the waiting routine goes ahead.
     loader.isLazyLoading = false;
-    ASSERT_TRUE(engine->runUntil([&] { return !picture.texture().isNull(); }, 10));
+    ASSERT_TRUE(pump([&] { return !picture.texture().isNull(); }));
     EXPECT_EQ(server.requests.size(), 1);
 }
 
