@@ -89,7 +89,6 @@ Item {
                     color: Theme.textPrimary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.captionSize
-                    font.features: { "tnum": 1 }
                 }
             }
         }
