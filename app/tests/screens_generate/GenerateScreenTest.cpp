@@ -28,7 +28,9 @@ TEST_F(GenerateStartUpTest, ShowsNothingUntilTheAppIsInitialisedThenTheConfigura
     engine->runFrames(10);
     EXPECT_TRUE(early->tagChips().isEmpty());
     EXPECT_FALSE(early->sizeButtonList[0]->isSelected);
+    prefs->setString(QStringLiteral("promptHistory"), QStringLiteral(R"({"stringList":["kept"]})"));
     finishStartUp(); // which loads the login screen in its place
+    EXPECT_EQ(AppManager::instance()->promptHistory, QStringList{"kept"});
 
     txt2img().positive_prompt = QStringLiteral("a red fox");
     txt2img().width = 512;

@@ -12,6 +12,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
+#include <iostream>
 
 Q_IMPORT_QML_PLUGIN(MurevaPlugin)
 
@@ -111,6 +112,28 @@ TEST_F(LayoutsTest, TheScreenAndItsPopupsComeUpCleanly) {
     shoot(QStringLiteral("popup-settings"));
 
     EXPECT_EQ(problems(), QStringList{});
+}
+
+// A figure, not a check: from the login screen to the text-to-image screen
+// shown (loaded, filled, its first frame rendered).
+TEST_F(LayoutsTest, ReportsTheSwitchFromTheLoginScreen) {
+    txt2img().selectedTags = {1, 2, 3};
+    bool swapped = false;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
+    QElapsedTimer timer;
+    timer.start();
+    AppManager::instance()->LoadScene(AppManager::GENERATE_SCREEN_TXT2IMG);
+    engine->runFrames(2);
+    // The render loop may run on its own thread: wait in real time, bounded.
+    while (!swapped && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        engine->runFrames(1);
+    }
+    const bool shown = swapped;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    EXPECT_TRUE(shown);
+    RecordProperty("switch_ms", QString::number(ms, 'f', 1).toStdString());
+    std::cout << "login -> text-to-image shown after " << ms << " ms\n";
 }
 
 } // namespace
