@@ -3,6 +3,7 @@
 #include "screens/generate/TwoFingerControl.h"
 #include "screens_inpaint/InpaintFixture.h"
 #include "ui/Fonts.h"
+#include "ui/PictureImageProvider.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@ protected:
         QQuickStyle::setStyle(QStringLiteral("Material"));
         loadFonts();
         qml = std::make_unique<QQmlApplicationEngine>();
+        qml->addImageProvider(QLatin1String(UIPicture::PROVIDER), new PictureImageProvider);
         qml->load(QUrl(QStringLiteral("qrc:/Mureva/SceneHost.qml")));
         window = qobject_cast<QQuickWindow*>(qml->rootObjects().value(0));
         EXPECT_NE(window, nullptr);
@@ -93,9 +95,9 @@ TEST_F(InpaintLayoutTest, OneFingerPaintsWhereItIsOnThePictureAndTwoFingersOnlyZ
     const QRectF sketch =
         item<QQuickItem>("sketchArea")
             ->mapRectToScene(QRectF({0, 0}, item<QQuickItem>("sketchArea")->size()));
-    // Fitted: the whole height of the sketch area, in the picture's shape.
-    EXPECT_DOUBLE_EQ(paintable->height(), sketch.height());
-    EXPECT_NEAR(paintable->width(), sketch.height() * 512 / 768, 1e-9);
+    // Fitted: the full width, in the picture's shape.
+    EXPECT_DOUBLE_EQ(paintable->width(), sketch.width());
+    EXPECT_DOUBLE_EQ(paintable->height(), sketch.width() * 768 / 512);
     shoot(QStringLiteral("inpaint-start"));
 
     // Two fingers spread to twice their distance about the sketch centre.
@@ -131,7 +133,9 @@ TEST_F(InpaintLayoutTest, OneFingerPaintsWhereItIsOnThePictureAndTwoFingersOnlyZ
     ASSERT_NE(zoom, nullptr);
     zoom->RestoreToOriginal();
     EXPECT_DOUBLE_EQ(paintable->scale(), 1);
-    EXPECT_EQ(paintable->position(), QPointF(sketch.width() - paintable->width(), 0) / 2);
+    EXPECT_EQ(paintable->position(),
+              QPointF(sketch.width() - paintable->width(), sketch.height() - paintable->height()) /
+                  2);
     shoot(QStringLiteral("inpaint-stroke"));
 
     screen->buttonFinish->click();

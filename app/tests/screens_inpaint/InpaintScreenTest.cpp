@@ -64,6 +64,7 @@ TEST_F(InpaintScreenTest, StartUpShowsThePictureFittedAndPaintsOnAMaskOfItsPixel
 
 TEST_F(InpaintScreenTest, FinishingWritesTheMaskAndTheCopyAndStartsTheInpaintConfigurationAfresh) {
     const QByteArray picture = previewPicture(120, 80);
+    AppManager::instance()->setIsGuidedMode(false);
     // What an earlier visit left: another mask, other paths, other settings.
     inpaint().denoise_strength = 0.3f;
     inpaint().imageMaskPath = QStringLiteral("/elsewhere/old_mask.png");
