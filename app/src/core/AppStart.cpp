@@ -7,6 +7,7 @@
 #include "generation/GenerationPipeline.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneRegistry.h"
+#include "screens/generate/GenerateScenes.h"
 #include "screens/generate/InpaintScenes.h"
 
 // The app's own scenes and what lives for the whole run. Screens of the other
@@ -20,6 +21,7 @@ void registerScenes() {
     SceneRegistry::add(AppManager::MAIN_SCENE, QStringLiteral("MainScene.qml"),
                        [] { return new MainScene; });
     registerLoginScenes();
+    registerGenerateScenes();
     registerInpaintScenes();
 }
 
