@@ -57,9 +57,9 @@ TEST_F(InpaintScreenTest, StartUpShowsThePictureFittedAndPaintsOnAMaskOfItsPixel
 
     // The slider's first value is not applied; every move is, times 0.05.
     EXPECT_FLOAT_EQ(screen->paintController->brushSize(), 0.05f);
-    screen->sliderPenSize->setValue(2.5f);
-    EXPECT_FLOAT_EQ(screen->paintController->brushSize(), 0.125f);
-    EXPECT_DOUBLE_EQ(screen->paintController->brushRadius(), 0.125 * 96 / 2);
+    screen->sliderPenSize->setValue(1.5f);
+    EXPECT_FLOAT_EQ(screen->paintController->brushSize(), 0.075f);
+    EXPECT_NEAR(screen->paintController->brushRadius(), 0.075 * 96 / 2, 1e-5);
 }
 
 TEST_F(InpaintScreenTest, FinishingWritesTheMaskAndTheCopyAndStartsTheInpaintConfigurationAfresh) {

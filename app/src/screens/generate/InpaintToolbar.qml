@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Mureva
 
-// The mask editor's commands: the pen size with a dot of the brush's size,
+// The mask editor's commands: the pen size with a dot of the brush's size
+// on the fitted picture,
 // then back, undo and redo, and Done as the one primary action.
 Rectangle {
     id: bar
@@ -54,13 +55,15 @@ Rectangle {
                 id: penDot
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                width: Theme.spacingXxl
-                height: Theme.spacingXxl
+                width: Theme.touchMinimum
+                height: Theme.touchMinimum
 
+                // The brush as wide as it paints on the fitted picture.
                 Rectangle {
                     anchors.centerIn: parent
-                    width: Math.max(4, parent.width * bar.controller.sliderPenSize.value
-                                       / bar.controller.sliderPenSize.maxValue)
+                    width: Math.max(Theme.spacingXs, Math.min(parent.width,
+                        bar.controller.paintController.brushSize
+                        * bar.controller.image.size.width))
                     height: width
                     radius: width / 2
                     color: Theme.accent

@@ -30,7 +30,7 @@ UIInpaintScreen::UIInpaintScreen(QObject* parent)
     , uiNotifications(new UINotifications(this)) {
     // The slider's unit is the brush's default size; it starts there.
     sliderPenSize->setMinValue(0.2f);
-    sliderPenSize->setMaxValue(3.0f);
+    sliderPenSize->setMaxValue(2.0f);
     sliderPenSize->setValue(paintController->brushSize() / PEN_SIZE_SCALE);
     buttonFinish->setText(QStringLiteral("Done"));
     buttonBack->setText(QStringLiteral("Back"));
