@@ -7,9 +7,7 @@
 
 namespace Tavelo {
 
-namespace {
-
-void pair(UIToggle* first, UIToggle* second) {
+void AdvancedSettingControls::pair(UIToggle* first, UIToggle* second) {
     QObject::connect(first, &UIToggle::isOnChanged, second, [second](bool on) {
         if (on)
             second->setIsOn(false);
@@ -19,8 +17,6 @@ void pair(UIToggle* first, UIToggle* second) {
             first->setIsOn(false);
     });
 }
-
-} // namespace
 
 AdvancedSettingControls::AdvancedSettingControls(QObject* owner)
     : sliderSteps(new UISlider(owner))

@@ -21,6 +21,8 @@ struct AdvancedSettingControls {
     void showConfig(const PromptConfig& config);
     // The controls' values written into `config` (not saved).
     void copyInto(PromptConfig& config) const;
+    // Two toggles of which turning one on turns the other off.
+    static void pair(UIToggle* first, UIToggle* second);
 
     UISlider* sliderSteps;
     UISlider* sliderCfgScale;

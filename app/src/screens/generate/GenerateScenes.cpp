@@ -3,6 +3,10 @@
 #include "core/AppManager.h"
 #include "platform/SceneRegistry.h"
 #include "screens/generate/UIGenerateScreen.h"
+#include "screens/generate/UIGenerateScreenImg2Img.h"
+#include "screens/generate/UIGenerateScreenInpaint.h"
+#include "screens/generate/UIGenerateScreenPose.h"
+#include "screens/generate/UIGenerateScreenUpscale.h"
 
 namespace Tavelo {
 
@@ -10,6 +14,17 @@ void registerGenerateScenes() {
     SceneRegistry::add(AppManager::GENERATE_SCREEN_TXT2IMG,
                        QStringLiteral("GenerateScreenTxt2img.qml"),
                        [] { return new UIGenerateScreen; });
+    SceneRegistry::add(AppManager::GENERATE_SCREEN_IMG2IMG,
+                       QStringLiteral("GenerateScreenImg2Img.qml"),
+                       [] { return new UIGenerateScreenImg2Img; });
+    SceneRegistry::add(AppManager::GENERATE_SCREEN_INPAINT,
+                       QStringLiteral("GenerateScreenInpaint.qml"),
+                       [] { return new UIGenerateScreenInpaint; });
+    SceneRegistry::add(AppManager::GENERATE_SCREEN_POSE, QStringLiteral("GenerateScreenPose.qml"),
+                       [] { return new UIGenerateScreenPose; });
+    SceneRegistry::add(AppManager::GENERATE_SCREEN_UPSCALE,
+                       QStringLiteral("GenerateScreenUpscale.qml"),
+                       [] { return new UIGenerateScreenUpscale; });
 }
 
 } // namespace Tavelo

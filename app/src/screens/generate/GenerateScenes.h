@@ -2,7 +2,8 @@
 
 namespace Tavelo {
 
-// Adds the text-to-image screen ("GenerateScreenTxt2img") to the scene registry.
+// Adds the generation screens (text to image and the four picture modes) to
+// the scene registry.
 void registerGenerateScenes();
 
 } // namespace Tavelo

@@ -9,6 +9,8 @@ Column {
     property string label
     property real stepSize: 1
     property int decimals: 0
+    // The value as shown, when the slider counts in other units.
+    property string valueText: model.value.toFixed(decimals)
     spacing: 0
 
     Item {
@@ -26,7 +28,7 @@ Column {
         Text {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: row.model.value.toFixed(row.decimals)
+            text: row.valueText
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize

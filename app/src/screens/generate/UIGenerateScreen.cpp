@@ -74,6 +74,7 @@ void UIGenerateScreen::Start() {
     if (SceneManager::exists())
         requestType = requestTypeOfScene(SceneManager::instance().activeSceneName());
     SetupButtons();
+    StartOwnParts();
     bottomNavigation->Start();
     tabHolder->Start();
     Engine::instance().startRoutine(this, OnEnable());

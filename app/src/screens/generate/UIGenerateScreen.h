@@ -92,7 +92,7 @@ public:
     void PopulateTags();
     void OnPopupTags();
 
-    void PopulateAdvancedSettings();
+    virtual void PopulateAdvancedSettings();
     void OnAdvanceSettingOpen();
     void OnAdvanceSettingClose();
     void UpdateAdvanedSetting();
@@ -140,6 +140,9 @@ signals:
     void tagHolderSizeChanged();
 
 protected:
+    // The first frame, after the shared buttons are wired: the parts a
+    // derived screen adds.
+    virtual void StartOwnParts() {}
     // Every activation: once the app is initialised, the controls show the
     // configuration.
     Routine OnEnable();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ui/DialogOpener.h"
+#include "ui/UIDropdown.h"
+#include "ui/UIEvent.h"
+#include "ui/UISlider.h"
+#include "ui/UIToggle.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace Tavelo {
+
+class PromptConfig;
+
+// The upscale settings for the artwork the viewer shows: OK makes them the
+// upscale configuration, with that artwork's settings and picture.
+class PopupUpScale : public UIDialog {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PopupUpScaleController)
+    QML_UNCREATABLE("made by OpenDialog")
+    Q_PROPERTY(Tavelo::UIToggle* toggleScaleBy2 MEMBER toggleScaleBy2 CONSTANT)
+    Q_PROPERTY(Tavelo::UIToggle* toggleScaleBy4 MEMBER toggleScaleBy4 CONSTANT)
+    Q_PROPERTY(Tavelo::UISlider* sliderDenoise MEMBER sliderDenoise CONSTANT)
+    Q_PROPERTY(Tavelo::UISlider* sliderSteps MEMBER sliderSteps CONSTANT)
+    Q_PROPERTY(Tavelo::UISlider* sliderCfgScale MEMBER sliderCfgScale CONSTANT)
+    Q_PROPERTY(Tavelo::UIDropdown* dropdownSampler MEMBER dropdownSampler CONSTANT)
+public:
+    explicit PopupUpScale(QObject* parent = nullptr);
+
+    // Opens the dialog on `viewer`'s screen; its OK starts the upscale job.
+    static PopupUpScale* OfferFromViewer(QObject* viewer);
+
+    Q_INVOKABLE void OnOk();
+    Q_INVOKABLE void OnCancel();
+    Q_INVOKABLE void OnRestoreDefault();
+
+    UIToggle* toggleScaleBy2;
+    UIToggle* toggleScaleBy4;
+    UISlider* sliderDenoise;
+    UISlider* sliderSteps;
+    UISlider* sliderCfgScale;
+    UIDropdown* dropdownSampler;
+    UIEvent<> onOkDelegate;
+
+protected:
+    void Start() override;
+
+private:
+    void showConfig(const PromptConfig& config);
+};
+
+} // namespace Tavelo

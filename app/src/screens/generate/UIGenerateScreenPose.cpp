@@ -1,0 +1,48 @@
+#include "screens/generate/UIGenerateScreenPose.h"
+
+#include "screens/generate/PosePreprocessors.h"
+
+namespace Tavelo {
+
+UIGenerateScreenPose::UIGenerateScreenPose(QObject* parent)
+    : UIGenerateScreenImageInput(RequestType::POSE, {}, false, parent)
+    , dropdownPosePreprocessor(new UIDropdown(this))
+    , toggleDepgthPreprocessor(new UIToggle(this))
+    , sliderWeight(new UISlider(this))
+    , sliderStartStep(new UISlider(this))
+    , sliderEndStep(new UISlider(this)) {
+    dropdownPosePreprocessor->setOptions(PosePreprocessors::labels());
+    // Above twice the weight the pose overrides the prompt entirely.
+    sliderWeight->setMaxValue(2);
+    sliderEndStep->setValue(1);
+}
+
+void UIGenerateScreenPose::PopulateAdvancedSettings() {
+    UIGenerateScreen::PopulateAdvancedSettings();
+    const PromptConfig* promptConfig = config();
+    if (!promptConfig)
+        return;
+    sliderWeight->setValue(promptConfig->controlnet_weight);
+    sliderStartStep->setValue(promptConfig->controlnet_startStep);
+    sliderEndStep->setValue(promptConfig->controlnet_endStep);
+    dropdownPosePreprocessor->setValue(
+        PosePreprocessors::indexOfName(promptConfig->controlnet_pose_module));
+    toggleDepgthPreprocessor->setIsOn(promptConfig->controlnet_useDepth);
+}
+
+void UIGenerateScreenPose::OnGenerateButton() {
+    if (!RequireImage(false, QStringLiteral("Please add image and mask")))
+        return;
+    PromptConfig& promptConfig = *config();
+    promptConfig.width = imageTexture().width();
+    promptConfig.height = imageTexture().height();
+    promptConfig.controlnet_useDepth = toggleDepgthPreprocessor->isOn();
+    promptConfig.controlnet_pose_module =
+        PosePreprocessors::nameOfIndex(dropdownPosePreprocessor->value());
+    promptConfig.controlnet_weight = sliderWeight->value();
+    promptConfig.controlnet_startStep = sliderStartStep->value();
+    promptConfig.controlnet_endStep = sliderEndStep->value();
+    UIGenerateScreen::OnGenerateButton();
+}
+
+} // namespace Tavelo

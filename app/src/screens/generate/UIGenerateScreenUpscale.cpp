@@ -1,0 +1,44 @@
+#include "screens/generate/UIGenerateScreenUpscale.h"
+
+#include "screens/generate/ImageInputControls.h"
+
+namespace Tavelo {
+
+UIGenerateScreenUpscale::UIGenerateScreenUpscale(QObject* parent)
+    : UIGenerateScreenImageInput(RequestType::UPSCALE, {.limitSize = false, .preview = false},
+                                 false, parent)
+    , sliderDenoise(ImageInputControls::denoiseSlider(100, this))
+    , toogleScaleBy2(new UIToggle(this))
+    , toogleScaleBy4(new UIToggle(this)) {
+    sliderDenoise->setWholeNumbers(true);
+    AdvancedSettingControls::pair(toogleScaleBy2, toogleScaleBy4);
+}
+
+void UIGenerateScreenUpscale::PopulateAdvancedSettings() {
+    UIGenerateScreen::PopulateAdvancedSettings();
+    if (const PromptConfig* promptConfig = config()) {
+        sliderDenoise->setValue(promptConfig->denoise_strength * 100);
+        toogleScaleBy2->setIsOn(promptConfig->scaleBy == 2);
+        toogleScaleBy4->setIsOn(promptConfig->scaleBy == 4);
+    }
+}
+
+void UIGenerateScreenUpscale::OnGenerateButton() {
+    // A picture that can no longer be read is refused too: the job would
+    // otherwise reach the back end without one.
+    if (!RequireImage(false, QStringLiteral("Please add an image")))
+        return;
+    PromptConfig& promptConfig = *config();
+    promptConfig.denoise_strength = sliderDenoise->value() / 100;
+    promptConfig.scaleBy = toogleScaleBy2->isOn() ? 2 : 4;
+    if (imageTexture().width() * promptConfig.scaleBy > MAX_RESULT_LENGTH &&
+        imageTexture().height() * promptConfig.scaleBy > MAX_RESULT_LENGTH) {
+        uiNotifications->LaunchFailNotification(
+            QStringLiteral("image size too large"),
+            QStringLiteral("Please use a smaller image or set scale by to lower value"));
+        return;
+    }
+    UIGenerateScreen::OnGenerateButton();
+}
+
+} // namespace Tavelo
