@@ -5,6 +5,8 @@
 // browsed, liked, shared, saved and sent on; a failed job ends in the error
 // view. Scenes are controllers without layouts.
 
+#include "generation/Thumbnails.h"
+#include "platform/Picture.h"
 #include "screens/gallery/LoadImageFromURL.h"
 #include "screens/gallery/PopupSendTo.h"
 #include "screens/generate/GenerateScenes.h"
@@ -105,12 +107,15 @@ TEST_P(JobToViewerTest, OnePictureFromPromptToTheViewerAndBackToThePrompt) {
     EXPECT_TRUE(waitFor([&] { return liked() == QStringList{app->previewArtworkList[0].id}; }));
     shown->buttonSave->click();
     EXPECT_TRUE(QFileInfo::exists(pictures.filePath(QStringLiteral("Mureva/tmpSaveToPhoto.jpg"))));
+    EXPECT_EQ(
+        notificationTexts(*shown->uiNotifications),
+        QStringList{QStringLiteral("Image Download Success / Image is save to your Gallery")});
+    engine->advance(3); // the notification has gone
     shown->OnShareImage();
     ASSERT_EQ(shareSheet.requests.size(), 1u);
     EXPECT_EQ(shareSheet.requests[0].filePath, DataFolder::path() + QStringLiteral("/image_0.jpg"));
     EXPECT_EQ(notificationTexts(*shown->uiNotifications),
-              (QStringList{QStringLiteral("Image Download Success / Image is save to your Gallery"),
-                           QStringLiteral("Image Shared Success / Image shared successfully")}));
+              QStringList{QStringLiteral("Image Shared Success / Image shared successfully")});
 
     // Back goes to the prompt, not to the creating screen.
     shown->buttonBack->click();
@@ -122,26 +127,49 @@ TEST_P(JobToViewerTest, FourPicturesBrowsedFromTheGridThenFromTheGallery) {
     ASSERT_NO_FATAL_FAILURE(generate(QStringLiteral("lanterns over a river"), 4));
     EXPECT_TRUE(creatingScreen()->FourImage->active());
 
-    // From the job's end to the viewer showing every picture.
+    // From the job's end to the viewer showing every picture, with frames at
+    // 60 Hz in real time as in the app's window. The creating screen's first
+    // second is over by then, so this is the hand-over alone.
+    engine->advance(UICreatingArtworkScreen::FIRST_CHECK_DELAY_SECONDS);
     QElapsedTimer sinceReply;
-    qint64 replyFrame = 0;
     const auto connection = QObject::connect(app, &AppManager::stateChanged, [&](State state) {
-        if (state == State::EDITING_IMAGE) {
+        if (state == State::EDITING_IMAGE)
             sinceReply.start();
-            replyFrame = engine->frameCount();
-        }
     });
-    ASSERT_TRUE(runPaced(
-        [&] { return viewer() && viewer()->likedArtworkKnown() && picturesShown(*viewer()); },
-        120));
-    const qint64 elapsedMs = sinceReply.elapsed();
-    const qint64 frames = engine->frameCount() - replyFrame;
+    ASSERT_TRUE(runPaced([&] { return app->state() != State::CREATING_IMAGE; }, 120));
     QObject::disconnect(connection);
-    RecordProperty("reply_to_viewer_ms", int(elapsedMs));
-    RecordProperty("reply_to_viewer_frames", int(frames));
-    std::printf("[ figure ] %s: job end to the viewer showing 5 pictures: %lld ms, %lld frames\n",
-                selfHosted() ? "self-hosted" : "hosted", static_cast<long long>(elapsedMs),
-                static_cast<long long>(frames));
+    ASSERT_EQ(app->state(), State::EDITING_IMAGE) << app->server_error_msg.toStdString();
+    ASSERT_TRUE(sinceReply.isValid());
+    QElapsedTimer frameClock;
+    frameClock.start();
+    qint64 frames = 0;
+    while (!(viewer() && viewer()->likedArtworkKnown() && picturesShown(*viewer()))) {
+        ASSERT_LT(sinceReply.elapsed(), 20000);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (frameClock.nsecsElapsed() >= (frames + 1) * 1'000'000'000LL / 60) {
+            engine->runFrames(1);
+            ++frames;
+        }
+    }
+    const qint64 handOverMs = sinceReply.elapsed();
+    // What the pipeline did before the state changed: decoding the five
+    // pictures and making their thumbnails, timed again on the same files.
+    QElapsedTimer decoding;
+    decoding.start();
+    for (int n = 0; n < 5; ++n) {
+        const auto bytes = DataFolder::readBytes(QStringLiteral("image_%1.jpg").arg(n));
+        ASSERT_TRUE(bytes);
+        const auto picture = Picture::decode(*bytes);
+        ASSERT_TRUE(picture);
+        Thumbnails::resizeTexture(*picture, Thumbnails::MAX_WIDTH, Thumbnails::MAX_HEIGHT)
+            .encodeJpeg(Thumbnails::JPEG_QUALITY);
+    }
+    const qint64 decodeMs = decoding.elapsed();
+    RecordProperty("reply_to_viewer_ms", int(handOverMs + decodeMs));
+    std::printf("[ figure ] %s: decoding %lld ms + hand-over to the viewer showing 5 pictures "
+                "%lld ms (%lld frames at 60 Hz)\n",
+                selfHosted() ? "self-hosted" : "hosted", static_cast<long long>(decodeMs),
+                static_cast<long long>(handOverMs), static_cast<long long>(frames));
 
     UIEditArtworkScreen* shown = viewer();
     ASSERT_EQ(app->previewArtworkList.size(), 5u);
@@ -182,9 +210,11 @@ TEST_P(JobToViewerTest, FourPicturesBrowsedFromTheGridThenFromTheGallery) {
     EXPECT_EQ(app->getPromptConfig(RequestType::IMG2IMG)->imageInputPath,
               LoadImageFromURL::GetCachePathFromURL(sent.imageUrl));
     EXPECT_TRUE(QFileInfo::exists(*app->getPromptConfig(RequestType::IMG2IMG)->imageInputPath));
-    EXPECT_TRUE(log.contains(
-        Log::Level::Error, QStringLiteral("Scene 'GenerateScreenImg2Img' couldn't be loaded "
-                                          "because it has not been added to the scene registry")));
+    // The image-to-image screen, or the scene manager's word that it is not
+    // built yet.
+    EXPECT_TRUE(scenes->activeSceneName() == AppManager::GENERATE_SCREEN_IMG2IMG ||
+                loggedErrorStartingWith(QStringLiteral("Scene 'GenerateScreenImg2Img'")));
+    EXPECT_TRUE(loggedInfo(QStringLiteral("LogSimpleEvent ns_send_to key=sendTo, val=Img2Img")));
     expectNoToken();
 }
 

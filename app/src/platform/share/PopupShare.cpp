@@ -24,6 +24,7 @@ PopupShare::~PopupShare() = default;
 void PopupShare::Init(ShareRequest request, ShareSheet::OnResult onResult) {
     m_request = std::move(request);
     m_onResult = std::move(onResult);
+    emit requestChanged();
 }
 
 QString PopupShare::fileName() const {

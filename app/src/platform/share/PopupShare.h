@@ -15,10 +15,10 @@ class PopupShare : public UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupShareController)
     QML_UNCREATABLE("made by the desktop share sheet")
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString subject READ subject CONSTANT)
-    Q_PROPERTY(QString text READ text CONSTANT)
-    Q_PROPERTY(QString fileName READ fileName CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY requestChanged)
+    Q_PROPERTY(QString subject READ subject NOTIFY requestChanged)
+    Q_PROPERTY(QString text READ text NOTIFY requestChanged)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY requestChanged)
     Q_PROPERTY(Tavelo::UIButton* buttonCopyText MEMBER buttonCopyText CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonOpenFolder MEMBER buttonOpenFolder CONSTANT)
 public:
@@ -38,6 +38,9 @@ public:
 
     UIButton* buttonCopyText;
     UIButton* buttonOpenFolder;
+
+signals:
+    void requestChanged();
 
 protected:
     void Start() override {}

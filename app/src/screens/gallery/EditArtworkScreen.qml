@@ -71,6 +71,7 @@ Item {
             id: bigPicture
             anchors.centerIn: parent
             model: root.controller.bigImagePreview
+            favouritesShown: !root.controller.showingGridEntry
             Component.onCompleted: root.controller.detectButtonTapPosition.targetButton = bigPicture
 
             MouseArea {

@@ -159,6 +159,7 @@ void UIEditArtworkScreen::UpdateUI() {
 
     SetButtonEnabled(buttonBack, true);
     SetButtonEnabled(buttonRegenerate, true);
+    SetButtonEnabled(buttonImageInfo, true);
     const bool exportable =
         !isSelectedGridImage(app->previewArtworkIndex, artwork.promptConfig.batch_size);
     for (UIButton* button : {buttonExport, buttonSendTo, buttonSave})
@@ -274,17 +275,23 @@ void UIEditArtworkScreen::OnCloseFullscreenPreview() {
     fullscreenPreview->setActive(false);
 }
 
-void UIEditArtworkScreen::OnFavOnClicked() {
+// The grid of a batch is shown, never kept: it has no likes.
+const Artwork* UIEditArtworkScreen::likeableArtwork() const {
     const Artwork* artwork = currentArtwork();
+    return artwork && !artwork->id.isEmpty() && !showingGridEntry() ? artwork : nullptr;
+}
+
+void UIEditArtworkScreen::OnFavOnClicked() {
+    const Artwork* artwork = likeableArtwork();
     const AppManager* app = AppManager::instance();
-    if (artwork && !artwork->id.isEmpty() && app->userData && DocumentStoreManager::instance())
+    if (artwork && app->userData && DocumentStoreManager::instance())
         DocumentStoreManager::instance()->DeleteLikeFromStoreAsync(app->userData->uid, artwork->id);
 }
 
 void UIEditArtworkScreen::OnFavOffClicked() {
-    const Artwork* artwork = currentArtwork();
+    const Artwork* artwork = likeableArtwork();
     const AppManager* app = AppManager::instance();
-    if (artwork && !artwork->id.isEmpty() && app->userData && DocumentStoreManager::instance())
+    if (artwork && app->userData && DocumentStoreManager::instance())
         DocumentStoreManager::instance()->AddLikeToStoreAsync(app->userData->uid, artwork->id);
 }
 

@@ -154,6 +154,7 @@ private:
     // The artwork shown large; null when the list is empty or the index is
     // outside it.
     const Artwork* currentArtwork() const;
+    const Artwork* likeableArtwork() const;
     QString currentCachePath() const;
 
     static inline QPointer<UIEditArtworkScreen> s_instance;

@@ -71,13 +71,13 @@ Item {
 
         EditArtworkImagePreview {
             visible: root.controller.oneImage.active
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.centerIn: parent
             model: root.controller.smallImagePreviewList[0]
         }
 
         Grid {
             visible: root.controller.fourImage.active
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.centerIn: parent
             columns: 2
             spacing: Theme.spacingM
 

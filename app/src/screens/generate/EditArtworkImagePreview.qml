@@ -10,6 +10,8 @@ Item {
     required property UIEditArtworkImagePreview model
     // Smaller slots (the viewer's previews) leave out the status texts.
     property bool compact: false
+    // The owner hides the heart where a picture cannot be liked.
+    property bool favouritesShown: true
 
     width: model.size.width
     height: model.size.height
@@ -50,7 +52,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: slot.model.textStatusText.text.length > 0 ? slot.model.textStatusText.text
-                                                                 : "Starting…"
+                                                                 : "Creating…"
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.bodySize
@@ -128,7 +130,7 @@ Item {
         anchors.margins: Theme.spacingXs
         z: 2
         active: slot.model.buttonFavOn !== null && slot.model.buttonFavOff !== null
-        visible: slot.model.mask.active
+        visible: slot.model.mask.active && slot.favouritesShown
         sourceComponent: Item {
             implicitWidth: Theme.touchMinimum
             implicitHeight: Theme.touchMinimum
