@@ -96,6 +96,12 @@ TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
         }
         screen->RefreshImageInput();
         shoot(scene + QStringLiteral("-picture"));
+        // The mode's own settings at the end of the open advanced settings.
+        auto* form = scenes->item(scene)->findChild<QQuickItem*>(QStringLiteral("generateForm"));
+        ASSERT_TRUE(form);
+        form->setProperty("contentY", form->property("contentHeight").toDouble() -
+                                          form->height());
+        shoot(scene + QStringLiteral("-settings"));
         // The layout gave the picture the card's width; the heights follow.
         EXPECT_GT(screen->imageInputView->pictureWidth(), 300);
         EXPECT_DOUBLE_EQ(screen->imageInputView->height(),

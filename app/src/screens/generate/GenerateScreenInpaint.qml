@@ -23,7 +23,8 @@ GenerateScreenFrame {
                 model: root.controller.sliderDenoise
                 label: "Denoising strength"
                 stepSize: 0.5
-                decimals: 1
+                // The slider counts tenths of the strength.
+                valueText: (root.controller.sliderDenoise.value / 10).toFixed(2)
             }
             GenerateChoicePair {
                 width: parent.width

@@ -72,6 +72,7 @@ DialogFrame {
             flat: true
             text: "Restore"
             font.family: Theme.fontFamily
+            font.capitalization: Font.MixedCase
             onClicked: root.controller.OnRestoreDefault()
         }
         Button {
@@ -80,6 +81,7 @@ DialogFrame {
             flat: true
             text: "Cancel"
             font.family: Theme.fontFamily
+            font.capitalization: Font.MixedCase
             onClicked: root.controller.OnCancel()
         }
         Button {
@@ -88,6 +90,7 @@ DialogFrame {
             highlighted: true
             text: "Upscale"
             font.family: Theme.fontFamily
+            font.capitalization: Font.MixedCase
             onClicked: root.controller.OnOk()
         }
     }
