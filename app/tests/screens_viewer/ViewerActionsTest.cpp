@@ -50,6 +50,13 @@ TEST_F(ViewerActionsTest, TheHeartWritesTheLikeOfTheShownArtworkAndTheMarksComeF
     // The marks shown while browsing are those fetched at the start.
     screen->OnPrevButton();
     EXPECT_TRUE(screen->bigImagePreview->isFav);
+
+    // A batch's grid is never kept, so it takes no like.
+    scenes->loadScene(AppManager::LOGIN_SCREEN);
+    screen = openViewer(artworks(5, 512, 512, 4), 0);
+    screen->bigImagePreview->buttonFavOff->click();
+    engine->runFrames(2);
+    EXPECT_EQ(likedByGuest(), QStringList{QStringLiteral("art2")});
 }
 
 TEST_F(ViewerActionsTest, WhenTheLikesCannotBeFetchedTheScreenStaysAsLaidOut) {
