@@ -9,7 +9,8 @@ packages=(
     # app
     qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-templates
-    qml6-module-qtqml-workerscript libgl-dev fonts-inter fonts-material-design-icons-iconfont
+    qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs libgl-dev fonts-inter
+    fonts-material-design-icons-iconfont
     libsecret-1-dev
     # servers
     libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev libssl-dev

@@ -63,7 +63,10 @@ struct PreferenceStore::Database {
         // Only another process on the same file (a second app instance) can hold
         // the lock; waiting long for it would freeze the app.
         sqlite3_busy_timeout(db, 250);
-        if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+        // secure_delete zeroes the pages an overwritten value leaves behind, so
+        // a value rewritten to drop a secret does not linger in the file; the
+        // log itself is folded back and removed when the store closes.
+        if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=ON;"
                   "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT "
                   "ROWID;"))
             return false;
