@@ -158,6 +158,20 @@ Item {
                 objectName: "networkStripsSlot"
                 width: column.width
                 height: childrenRect.height
+
+                Column {
+                    width: parent.width
+                    spacing: Theme.spacingXl
+
+                    AiNetworkViewHomeScreen {
+                        width: parent.width
+                        strip: root.controller.checkpointStrip
+                    }
+                    AiNetworkViewHomeScreen {
+                        width: parent.width
+                        strip: root.controller.networkStrip
+                    }
+                }
             }
 
             Rectangle {

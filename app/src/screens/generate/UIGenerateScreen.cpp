@@ -14,6 +14,8 @@ UIGenerateScreen::UIGenerateScreen(QObject* parent)
     : QObject(parent)
     , AdvancedSettingControls(this)
     , uiNotifications(new UINotifications(this))
+    , checkpointStrip(new AiNetworkViewHomeScreen(requestType, /*isCheckpoint=*/true, this))
+    , networkStrip(new AiNetworkViewHomeScreen(requestType, /*isCheckpoint=*/false, this))
     , buttonNavigationBack(new UIButton(this))
     , buttonUserPic(new UIButton(this))
     , buttonGenerate(new UIButton(this))
@@ -73,6 +75,8 @@ PromptConfig* UIGenerateScreen::config() const {
 void UIGenerateScreen::Start() {
     if (SceneManager::exists())
         requestType = requestTypeOfScene(SceneManager::instance().activeSceneName());
+    checkpointStrip->SetRequestType(requestType);
+    networkStrip->SetRequestType(requestType);
     SetupButtons();
     StartOwnParts();
     bottomNavigation->Start();
@@ -115,7 +119,8 @@ Routine UIGenerateScreen::OnEnable() {
     PopulateSizeButtons();
     PopulateAdvancedSettings();
     PopulateTags();
-    // The checkpoint and network strips fill themselves here once they exist.
+    checkpointStrip->PopulateAiNetworkList();
+    networkStrip->PopulateAiNetworkList();
     UpdateAdvanedSetting();
     m_populated = true;
 }

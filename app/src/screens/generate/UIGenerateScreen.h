@@ -5,6 +5,7 @@
 #include "core/TabHolder.h"
 #include "platform/Routine.h"
 #include "screens/generate/AdvancedSettingControls.h"
+#include "screens/generate/AiNetworkViewHomeScreen.h"
 #include "screens/generate/UIGenerateScreenSizeButton.h"
 #include "screens/generate/UITag.h"
 #include "ui/DialogOpener.h"
@@ -60,6 +61,8 @@ class UIGenerateScreen : public QObject, public AdvancedSettingControls {
     Q_PROPERTY(Tavelo::UIToggle* toggleRestoreFaceOn MEMBER toggleRestoreFaceOn CONSTANT)
     Q_PROPERTY(Tavelo::UIToggle* toggleRestoreFaceOff MEMBER toggleRestoreFaceOff CONSTANT)
     Q_PROPERTY(Tavelo::UINotifications* uiNotifications MEMBER uiNotifications CONSTANT)
+    Q_PROPERTY(Tavelo::AiNetworkViewHomeScreen* checkpointStrip MEMBER checkpointStrip CONSTANT)
+    Q_PROPERTY(Tavelo::AiNetworkViewHomeScreen* networkStrip MEMBER networkStrip CONSTANT)
     Q_PROPERTY(Tavelo::BottomNagivation* bottomNavigation MEMBER bottomNavigation CONSTANT)
     Q_PROPERTY(Tavelo::TabHolder* tabHolder MEMBER tabHolder CONSTANT)
 public:
@@ -114,6 +117,9 @@ public:
 
     RequestType requestType = RequestType::TXT2IMG;
     UINotifications* uiNotifications;
+    // Children of the screen, so that their pickers open over it.
+    AiNetworkViewHomeScreen* checkpointStrip;
+    AiNetworkViewHomeScreen* networkStrip;
     UIButton* buttonNavigationBack;
     UIButton* buttonUserPic;
     UIButton* buttonGenerate;
