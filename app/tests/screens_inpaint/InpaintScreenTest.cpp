@@ -75,6 +75,8 @@ TEST_F(InpaintScreenTest, FinishingWritesTheMaskAndTheCopyAndStartsTheInpaintCon
     screen->paintController->continueStroke({90, 40});
     screen->paintController->endStroke();
 
+    // Done replaces the editor at once: nothing of it is read afterwards.
+    const double radius = screen->paintController->brushRadius();
     screen->buttonFinish->click();
     const Png mask = readPng(dataFile(UIInpaintScreen::MASK_FILE));
     EXPECT_EQ(mask.width, 120);
@@ -82,7 +84,6 @@ TEST_F(InpaintScreenTest, FinishingWritesTheMaskAndTheCopyAndStartsTheInpaintCon
     EXPECT_EQ(mask.bitDepth, 8);
     EXPECT_EQ(mask.colorType, 2); // RGB, no alpha
     // Only white and black: the stroke's capsule, the rest untouched.
-    const double radius = screen->paintController->brushRadius();
     EXPECT_EQ(mask.pixels.pixel(60, 40), qRgb(255, 255, 255));
     EXPECT_EQ(mask.pixels.pixel(30, 40 + int(radius) + 2), qRgb(0, 0, 0));
     EXPECT_EQ(mask.pixels.pixel(5, 5), qRgb(0, 0, 0));
