@@ -7,6 +7,7 @@
 #include "generation/GenerationPipeline.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneRegistry.h"
+#include "screens/gallery/ArtworkScenes.h"
 #include "screens/generate/GenerateScenes.h"
 #include "screens/generate/InpaintScenes.h"
 
@@ -22,6 +23,7 @@ void registerScenes() {
                        [] { return new MainScene; });
     registerLoginScenes();
     registerGenerateScenes();
+    registerArtworkScenes();
     registerInpaintScenes();
 }
 
