@@ -45,9 +45,10 @@ Flickable {
                 readonly property var shownTab: selected ? selectedTab : tappableTab
 
                 visible: selected || (tappableTab !== null && tappableTab.visible)
-                // The tabs are shown before the screen picks its own, so the
-                // row scrolls again once the current one is known.
-                onSelectedChanged: if (selected) row.revealCurrent()
+                // Every tab shows as current until the screen has picked its
+                // own and hidden the rest, so the row scrolls again each time
+                // one of them changes.
+                onSelectedChanged: row.revealCurrent()
                 width: Math.max(label.implicitWidth + 2 * Theme.spacingL, Theme.touchMinimum)
                 height: Theme.touchMinimum
 
