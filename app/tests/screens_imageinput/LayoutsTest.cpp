@@ -6,17 +6,7 @@
 #include "screens/generate/PopupUpScale.h"
 #include "screens/generate/UIGenerateScreenInpaint.h"
 #include "screens_imageinput/ImageInputFixture.h"
-#include "ui/Fonts.h"
-#include "ui/PictureImageProvider.h"
-
-#include <QElapsedTimer>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
-
-Q_IMPORT_QML_PLUGIN(MurevaPlugin)
+#include "support/AppWindow.h"
 
 namespace Tavelo::Testing {
 namespace {
@@ -25,51 +15,11 @@ class LayoutsTest : public ImageInputFixture {
 protected:
     LayoutsTest()
         : ImageInputFixture(false) {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        loadFonts();
-        qml = std::make_unique<QQmlApplicationEngine>();
-        qml->addImageProvider(QLatin1String(UIPicture::PROVIDER), new PictureImageProvider);
-        qml->load(QUrl(QStringLiteral("qrc:/Mureva/SceneHost.qml")));
-        window = qobject_cast<QQuickWindow*>(qml->rootObjects().value(0));
-        EXPECT_NE(window, nullptr);
-        scenes = std::make_unique<SceneManager>(
-            qml.get(), window->findChild<QQuickItem*>(QStringLiteral("sceneStack")));
         beginStartUp();
         finishStartUp();
     }
-    ~LayoutsTest() override {
-        scenes.reset();
-        qml.reset();
-    }
 
-    void shoot(const QString& name) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 400) {
-            QCoreApplication::processEvents();
-            engine->runFrames(1);
-        }
-        const QString dir = qEnvironmentVariable("MUREVA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        EXPECT_TRUE(
-            window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-
-    QStringList problems() const {
-        QStringList found;
-        for (const Log::Line& line : log.lines())
-            if (line.level == Log::Level::Error ||
-                (line.level == Log::Level::Warning &&
-                 (line.category == "qml" || line.category == "js" || line.category == "default" ||
-                  line.category.startsWith("qt.qml"))))
-                found.append(line.text);
-        return found;
-    }
-
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow* window = nullptr;
+    AppWindow appWindow{*engine, scenes};
 };
 
 TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
@@ -80,7 +30,7 @@ TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
         auto* screen = open<UIGenerateScreenImageInput>(scene);
         ASSERT_TRUE(screen);
         screen->OnAdvanceSettingOpen();
-        shoot(scene + QStringLiteral("-empty"));
+        appWindow.shoot(scene + QStringLiteral("-empty"));
         EXPECT_EQ(screen->imageInputView->height(), 250);
 
         const RequestType type = screen->requestType;
@@ -95,13 +45,12 @@ TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
             ASSERT_TRUE(DataFolder::writeBytes(*configOf(type).imageMaskPath, mask.encodePng()));
         }
         screen->RefreshImageInput();
-        shoot(scene + QStringLiteral("-picture"));
+        appWindow.shoot(scene + QStringLiteral("-picture"));
         // The mode's own settings at the end of the open advanced settings.
         auto* form = scenes->item(scene)->findChild<QQuickItem*>(QStringLiteral("generateForm"));
         ASSERT_TRUE(form);
-        form->setProperty("contentY", form->property("contentHeight").toDouble() -
-                                          form->height());
-        shoot(scene + QStringLiteral("-settings"));
+        form->setProperty("contentY", form->property("contentHeight").toDouble() - form->height());
+        appWindow.shoot(scene + QStringLiteral("-settings"));
         // The layout gave the picture the card's width; the heights follow.
         EXPECT_GT(screen->imageInputView->pictureWidth(), 300);
         EXPECT_DOUBLE_EQ(screen->imageInputView->height(),
@@ -110,8 +59,8 @@ TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
     PopupUpScale* popup =
         PopupUpScale::OfferFromViewer(scenes->controller(AppManager::GENERATE_SCREEN_UPSCALE));
     ASSERT_TRUE(popup->item());
-    shoot(QStringLiteral("PopupUpScale"));
-    EXPECT_EQ(problems(), QStringList());
+    appWindow.shoot(QStringLiteral("PopupUpScale"));
+    EXPECT_EQ(qmlProblems(log), QStringList());
 }
 
 } // namespace

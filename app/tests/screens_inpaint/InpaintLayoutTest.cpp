@@ -2,67 +2,27 @@
 #include "platform/painting/PaintTouchArea.h"
 #include "screens/generate/TwoFingerControl.h"
 #include "screens_inpaint/InpaintFixture.h"
-#include "ui/Fonts.h"
-#include "ui/PictureImageProvider.h"
+#include "support/AppWindow.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
-
-Q_IMPORT_QML_PLUGIN(MurevaPlugin)
 
 namespace Tavelo::Testing {
 namespace {
 
 // The editor with its layout in the app's window: the wiring from pointer
-// events to the mask, whatever the zoom. With MUREVA_SCREENSHOT_DIR set (and
-// a real display: run it under Xvfb) each state is saved there as a PNG.
+// events to the mask, whatever the zoom.
 class InpaintLayoutTest : public InpaintFixture {
 protected:
     InpaintLayoutTest()
         : InpaintFixture(false) {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        loadFonts();
-        qml = std::make_unique<QQmlApplicationEngine>();
-        qml->addImageProvider(QLatin1String(UIPicture::PROVIDER), new PictureImageProvider);
-        qml->load(QUrl(QStringLiteral("qrc:/Mureva/SceneHost.qml")));
-        window = qobject_cast<QQuickWindow*>(qml->rootObjects().value(0));
-        EXPECT_NE(window, nullptr);
-        scenes = std::make_unique<SceneManager>(
-            qml.get(), window->findChild<QQuickItem*>(QStringLiteral("sceneStack")));
         startUp();
     }
-    ~InpaintLayoutTest() override {
-        scenes.reset();
-        qml.reset();
-    }
 
-    void settle(int ms = 300) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            QCoreApplication::processEvents();
-            engine->runFrames(1);
-        }
-    }
-    void shoot(const QString& name) {
-        settle();
-        const QString dir = qEnvironmentVariable("MUREVA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        EXPECT_TRUE(
-            window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
     void mouse(QEvent::Type type, QPointF at) {
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QQuickWindow* window = appWindow.window();
         QMouseEvent event(type, at, window->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
         QGuiApplication::sendEvent(window, &event);
     }
@@ -70,19 +30,8 @@ protected:
     T* item(const char* name) const {
         return scenes->item(AppManager::INPAINT_SCREEN)->findChild<T*>(QLatin1String(name));
     }
-    QStringList problems() const {
-        QStringList found;
-        for (const Log::Line& line : log.lines())
-            if (line.level == Log::Level::Error ||
-                (line.level == Log::Level::Warning &&
-                 (line.category == "qml" || line.category == "js" || line.category == "default" ||
-                  line.category.startsWith("qt.qml"))))
-                found.append(line.text);
-        return found;
-    }
 
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow* window = nullptr;
+    AppWindow appWindow{*engine, scenes};
 };
 
 TEST_F(InpaintLayoutTest, OneFingerPaintsWhereItIsOnThePictureAndTwoFingersOnlyZoom) {
@@ -98,7 +47,7 @@ TEST_F(InpaintLayoutTest, OneFingerPaintsWhereItIsOnThePictureAndTwoFingersOnlyZ
     // Fitted: the full width, in the picture's shape.
     EXPECT_DOUBLE_EQ(paintable->width(), sketch.width());
     EXPECT_DOUBLE_EQ(paintable->height(), sketch.width() * 768 / 512);
-    shoot(QStringLiteral("inpaint-start"));
+    appWindow.shoot(QStringLiteral("inpaint-start"));
 
     // Two fingers spread to twice their distance about the sketch centre.
     const QPointF centre = sketch.center();
@@ -126,7 +75,7 @@ TEST_F(InpaintLayoutTest, OneFingerPaintsWhereItIsOnThePictureAndTwoFingersOnlyZ
     for (const QPointF& at : {from, (from + to) / 2, to})
         EXPECT_EQ(mask.pixel(pictureAt(at)), qRgb(255, 255, 255)) << at.x() << "," << at.y();
     EXPECT_EQ(mask.pixel(pictureAt(centre + QPointF(0, 60))), qRgb(0, 0, 0));
-    shoot(QStringLiteral("inpaint-stroke-zoomed"));
+    appWindow.shoot(QStringLiteral("inpaint-stroke-zoomed"));
 
     // Back to the fitted picture, the stroke in place.
     auto* zoom = item<TwoFingerControl>("zoom");
@@ -136,12 +85,12 @@ TEST_F(InpaintLayoutTest, OneFingerPaintsWhereItIsOnThePictureAndTwoFingersOnlyZ
     EXPECT_EQ(paintable->position(),
               QPointF(sketch.width() - paintable->width(), sketch.height() - paintable->height()) /
                   2);
-    shoot(QStringLiteral("inpaint-stroke"));
+    appWindow.shoot(QStringLiteral("inpaint-stroke"));
 
     screen->buttonFinish->click();
     const Png written = readPng(dataFile(UIInpaintScreen::MASK_FILE));
     EXPECT_EQ(written.pixels.pixel(pictureAt((from + to) / 2)), qRgb(255, 255, 255));
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(qmlProblems(log), QStringList{});
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// The app's own window for tests that render screens with their layouts:
+// SceneHost.qml (412 × 915, the Material style, the app's fonts and picture
+// provider), its scene stack driven by a scene manager. With
+// MUREVA_SCREENSHOT_DIR set (and a real display: run under xvfb-run with
+// QT_QPA_PLATFORM=xcb) every shot is also saved there as a PNG for review.
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneManager.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <memory>
+
+namespace Tavelo::Testing {
+
+class AppWindow {
+public:
+    // Opens the window and puts a manager of its scene stack into `scenes`
+    // (the fixture's); when this goes, a manager without rendering takes
+    // its place, so the layouts go before their QML engine.
+    AppWindow(Engine& engine, std::unique_ptr<SceneManager>& scenes);
+    ~AppWindow();
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    QQuickWindow* window() const { return _window; }
+    QQmlApplicationEngine& qml() { return _qml; }
+
+    // Real time for animations, layout and picture loads: events and engine
+    // frames for about `milliseconds`.
+    void settle(int milliseconds = 400);
+    // Settles, then saves the window as NAME.png when screenshots are asked for.
+    void shoot(const QString& name);
+
+    // What a user would find wrong on the window: the logged QML problems
+    // and the look problems of everything shown.
+    QStringList problems(const Log::Capture& log) const;
+
+private:
+    Engine& _engine;
+    std::unique_ptr<SceneManager>& _scenes;
+    QQmlApplicationEngine _qml;
+    QQuickWindow* _window = nullptr;
+};
+
+// The lines of `log` that mean a layout is broken: every error, and the
+// warnings of QML, JavaScript and Qt's default category.
+QStringList qmlProblems(const Log::Capture& log);
+
+// What a user would find wrong below `item` (hidden items aside): a cut
+// text, or a control smaller than 44 × 44 to touch.
+QStringList lookProblems(const QQuickItem* item);
+
+} // namespace Tavelo::Testing
