@@ -234,14 +234,12 @@ TEST_F(GenerateScreenTest, WithoutAStandInTheJobGoesToThePipeline) {
     delete pipeline;
 }
 
-TEST_F(GenerateScreenTest, GuidedModeIsRememberedAndItsMissingScreenIsALoggedError) {
+TEST_F(GenerateScreenTest, TheGuidedModeButtonIsRememberedAndOpensGuidedMode) {
     AppManager::instance()->setIsGuidedMode(false);
     UIGenerateScreen* screen = openTxt2img();
     screen->buttonGuidedMode->click();
     EXPECT_TRUE(AppManager::instance()->isGuidedMode());
-    EXPECT_TRUE(log.contains(
-        Log::Level::Error, QStringLiteral("Scene 'GenerateScreenGuidedMode' couldn't be loaded "
-                                          "because it has not been added to the scene registry")));
+    EXPECT_EQ(scenes->activeSceneName(), AppManager::GENERATE_SCREEN_GUIDEDMODE);
 }
 
 TEST_F(GenerateScreenTest, BackReturnsToThePreviousScreen) {

@@ -8,6 +8,9 @@ import Mureva
 Column {
     id: settings
     required property var controls
+    // Hidden where the mode fixes the choice itself.
+    property bool showPictureCount: true
+    property bool showClipSkip: true
     spacing: Theme.spacingL
 
     GenerateSliderRow {
@@ -49,6 +52,7 @@ Column {
     GenerateChoicePair {
         width: settings.width
         label: "Pictures"
+        visible: settings.showPictureCount
         first: settings.controls.toggleBatchSize1
         second: settings.controls.toggleBatchSize4
         firstText: "1"
@@ -57,6 +61,7 @@ Column {
     GenerateChoicePair {
         width: settings.width
         label: "CLIP skip"
+        visible: settings.showClipSkip
         first: settings.controls.toggleClipSkip1
         second: settings.controls.toggleClipSkip2
         firstText: "1"

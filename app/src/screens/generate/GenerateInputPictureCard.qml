@@ -4,21 +4,28 @@ import Mureva
 // The input picture of a picture mode: empty, a card that says how to start;
 // with a picture, the picture at the card's width in its own aspect ratio
 // (the mask over it when there is one) and under it the size with the
-// change, edit and clear commands.
+// change, edit and clear commands. The area's parts default to the
+// screen's own input area; guided mode shows a second one.
 Rectangle {
     id: card
     required property UIGenerateScreenImageInput screen
+    property UIView holder: screen.imageInputHolder
+    property UIImageInputView view: screen.imageInputView
+    property UIPicture picture: screen.imageInput
+    property UILabel sizeText: screen.textSize
+    property UIButton addButton: screen.buttonAddImage
+    property UIButton clearButton: screen.buttonClearImage
     property UIPicture mask: null
     property UIButton editButton: null
-    readonly property bool hasPicture: screen.imageInputHolder.active
+    readonly property bool hasPicture: holder.active
 
-    height: screen.imageInputView.height
+    height: view.height
     radius: Theme.cardRadius
     color: Theme.surface
     border.color: hasPicture ? Theme.hairline : Theme.grey
     clip: true
-    onWidthChanged: screen.imageInputView.pictureWidth = width
-    Component.onCompleted: screen.imageInputView.pictureWidth = width
+    onWidthChanged: view.pictureWidth = width
+    Component.onCompleted: view.pictureWidth = width
 
     Column {
         anchors.centerIn: parent
@@ -57,7 +64,7 @@ Rectangle {
         }
         DialogButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            model: card.screen.buttonAddImage
+            model: card.addButton
             primary: false
         }
     }
@@ -68,10 +75,10 @@ Rectangle {
 
         Image {
             id: picture
-            width: card.screen.imageInput.size.width
-            height: card.screen.imageInput.size.height
-            visible: card.screen.imageInput.visible
-            source: card.screen.imageInput.source
+            width: card.picture.size.width
+            height: card.picture.size.height
+            visible: card.picture.visible
+            source: card.picture.source
             fillMode: Image.Stretch
             smooth: true
             mipmap: true
@@ -93,7 +100,7 @@ Rectangle {
                 anchors.left: parent.left
                 anchors.leftMargin: Theme.spacingL
                 anchors.verticalCenter: parent.verticalCenter
-                text: card.screen.textSize.text
+                text: card.sizeText.text
                 textFormat: Text.StyledText
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
@@ -105,17 +112,17 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
 
                 IconButton {
-                    model: card.screen.buttonAddImage
+                    model: card.addButton
                     glyph: "\ue3b0" // change the photo
                 }
                 IconButton {
                     visible: card.editButton !== null && card.editButton.visible
-                    model: card.editButton ? card.editButton : card.screen.buttonAddImage
+                    model: card.editButton ? card.editButton : card.addButton
                     glyph: "\ue3c9" // edit the mask
                     tint: Theme.accent
                 }
                 IconButton {
-                    model: card.screen.buttonClearImage
+                    model: card.clearButton
                     glyph: "\ue872" // remove
                 }
             }

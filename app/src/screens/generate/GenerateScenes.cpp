@@ -3,6 +3,7 @@
 #include "core/AppManager.h"
 #include "platform/SceneRegistry.h"
 #include "screens/generate/UIGenerateScreen.h"
+#include "screens/generate/UIGenerateScreenGuidedMode.h"
 #include "screens/generate/UIGenerateScreenImg2Img.h"
 #include "screens/generate/UIGenerateScreenInpaint.h"
 #include "screens/generate/UIGenerateScreenPose.h"
@@ -11,6 +12,9 @@
 namespace Tavelo {
 
 void registerGenerateScenes() {
+    SceneRegistry::add(AppManager::GENERATE_SCREEN_GUIDEDMODE,
+                       QStringLiteral("GenerateScreenGuidedMode.qml"),
+                       [] { return new UIGenerateScreenGuidedMode; });
     SceneRegistry::add(AppManager::GENERATE_SCREEN_TXT2IMG,
                        QStringLiteral("GenerateScreenTxt2img.qml"),
                        [] { return new UIGenerateScreen; });

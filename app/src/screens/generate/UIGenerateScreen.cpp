@@ -115,6 +115,12 @@ Routine UIGenerateScreen::OnEnable() {
         const QString name = manager->userData->username.trimmed();
         buttonUserPic->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
     }
+    RefreshForm();
+    m_populated = true;
+    AfterEnable();
+}
+
+void UIGenerateScreen::RefreshForm() {
     PopuploadPreviousPrompt();
     PopulateSizeButtons();
     PopulateAdvancedSettings();
@@ -122,7 +128,6 @@ Routine UIGenerateScreen::OnEnable() {
     checkpointStrip->PopulateAiNetworkList();
     networkStrip->PopulateAiNetworkList();
     UpdateAdvanedSetting();
-    m_populated = true;
 }
 
 void UIGenerateScreen::updateWordCount() {

@@ -152,6 +152,10 @@ protected:
     // Every activation: once the app is initialised, the controls show the
     // configuration.
     Routine OnEnable();
+    // The controls show the configuration of the current request type.
+    virtual void RefreshForm();
+    // After an activation has refreshed the form.
+    virtual void AfterEnable() {}
 
 private:
     void SetupButtons();

@@ -29,7 +29,7 @@ UIGenerateScreenImageInput::UIGenerateScreenImageInput(RequestType type, PickRul
     imageInputHolder->setActive(false);
     imageInput->setVisible(false);
     connect(imageInputView, &UIImageInputView::pictureWidthChanged, this,
-            &UIGenerateScreenImageInput::fitPictures);
+            [this] { fitPictures(imageInputView); });
 }
 
 void UIGenerateScreenImageInput::StartOwnParts() {
@@ -40,21 +40,25 @@ void UIGenerateScreenImageInput::StartOwnParts() {
 
 void UIGenerateScreenImageInput::RefreshImageInput() {
     const PromptConfig* promptConfig = config();
-    const bool shown = promptConfig && promptConfig->imageInputPath &&
-                       LoadImageInto(*promptConfig->imageInputPath, imageInput, PICTURE_MARGIN);
+    const bool shown =
+        promptConfig && promptConfig->imageInputPath &&
+        LoadImageInto(*promptConfig->imageInputPath, imageInput, PICTURE_MARGIN, imageInputView);
     imageInputHolder->setActive(shown);
     imageInput->setVisible(shown);
-    if (!shown) {
-        m_imageTexture = Picture();
-        m_inputAspect.reset();
-        textSize->setText(QString());
-        imageInputView->setHeight(EMPTY_AREA_HEIGHT);
-    }
+    if (!shown)
+        ForgetImage(imageInputView);
     RefreshOverlays();
 }
 
+void UIGenerateScreenImageInput::ForgetImage(UIImageInputView* view) {
+    m_imageTexture = Picture();
+    m_inputAspect.reset();
+    textSize->setText(QString());
+    view->setHeight(EMPTY_AREA_HEIGHT);
+}
+
 bool UIGenerateScreenImageInput::LoadImageInto(const QString& path, UIPicture* target,
-                                               double margin) {
+                                               double margin, UIImageInputView* view) {
     std::optional<Picture> picture = GalleryBridge::LoadImageAtPath(path);
     if (!picture)
         return false;
@@ -65,24 +69,24 @@ bool UIGenerateScreenImageInput::LoadImageInto(const QString& path, UIPicture* t
                           .arg(m_imageTexture.width())
                           .arg(m_imageTexture.height()));
     const double aspect = double(m_imageTexture.width()) / m_imageTexture.height();
-    const double width = imageInputView->pictureWidth();
+    const double width = view->pictureWidth();
     target->setSize(QSizeF(width, width / aspect));
-    imageInputView->setPictureHeight(width / aspect);
-    imageInputView->setHeight(width / aspect + margin);
+    view->setPictureHeight(width / aspect);
+    view->setHeight(width / aspect + margin);
     m_inputAspect = QSizeF(m_imageTexture.width(), m_imageTexture.height());
     return true;
 }
 
-void UIGenerateScreenImageInput::fitPictures() {
+void UIGenerateScreenImageInput::fitPictures(UIImageInputView* view) {
     if (!m_inputAspect)
         return;
-    const double width = imageInputView->pictureWidth();
+    const double width = view->pictureWidth();
     const double height = width * m_inputAspect->height() / m_inputAspect->width();
     for (UIPicture* picture : findChildren<UIPicture*>(Qt::FindDirectChildrenOnly))
         if (picture->visible())
             picture->setSize(QSizeF(width, height));
-    imageInputView->setPictureHeight(height);
-    imageInputView->setHeight(height + PICTURE_MARGIN);
+    view->setPictureHeight(height);
+    view->setHeight(height + PICTURE_MARGIN);
 }
 
 void UIGenerateScreenImageInput::OnAddImage() {

@@ -56,16 +56,20 @@ protected:
     virtual void AfterPick() { RefreshImageInput(); }
     // The mode's own pictures over the input (the inpainting mask).
     virtual void RefreshOverlays() {}
-    // Shows the picture in that file in `target`; false (the area empty)
-    // when it cannot be read.
-    bool LoadImageInto(const QString& path, UIPicture* target, double margin);
+    // Shows the picture in that file in `target`, sized for the area of
+    // `view`; false (the area empty) when it cannot be read.
+    bool LoadImageInto(const QString& path, UIPicture* target, double margin,
+                       UIImageInputView* view);
+    // No picture is loaded: the area of `view` shows empty.
+    void ForgetImage(UIImageInputView* view);
+    // The shown pictures follow the width the layout gives the area of `view`.
+    void fitPictures(UIImageInputView* view);
     // The refusal to generate without a picture; true when there is one.
     bool RequireImage(bool needsMask, const QString& message);
 
 private:
     void OnPicked(const QString& file);
     void previewPicked(const QString& path, QSize size);
-    void fitPictures();
 
     PickRules m_rules;
     Picture m_imageTexture;

@@ -5,7 +5,11 @@
 namespace Tavelo {
 
 UIGenerateScreenImg2Img::UIGenerateScreenImg2Img(QObject* parent)
-    : UIGenerateScreenImageInput(RequestType::IMG2IMG, {}, false, parent)
+    : UIGenerateScreenImg2Img(RequestType::IMG2IMG, false, parent) {}
+
+UIGenerateScreenImg2Img::UIGenerateScreenImg2Img(RequestType type, bool sizeButtons,
+                                                 QObject* parent)
+    : UIGenerateScreenImageInput(type, {}, sizeButtons, parent)
     , sliderDenoise(ImageInputControls::denoiseSlider(10, this)) {}
 
 void UIGenerateScreenImg2Img::PopulateAdvancedSettings() {

@@ -18,6 +18,10 @@ public:
     void OnGenerateButton() override;
 
     UISlider* sliderDenoise;
+
+protected:
+    // A screen built on this one that works on other request types too.
+    UIGenerateScreenImg2Img(RequestType type, bool sizeButtons, QObject* parent);
 };
 
 } // namespace Tavelo

@@ -23,8 +23,9 @@ void UIGenerateScreenInpaint::StartOwnParts() {
 
 void UIGenerateScreenInpaint::RefreshOverlays() {
     const PromptConfig* promptConfig = config();
-    const bool withMask = imageInput->visible() && promptConfig && promptConfig->imageMaskPath &&
-                          LoadImageInto(*promptConfig->imageMaskPath, imageMask, PICTURE_MARGIN);
+    const bool withMask =
+        imageInput->visible() && promptConfig && promptConfig->imageMaskPath &&
+        LoadImageInto(*promptConfig->imageMaskPath, imageMask, PICTURE_MARGIN, imageInputView);
     imageMask->setVisible(withMask);
     buttonEditImage->setVisible(imageInput->visible());
 }
