@@ -12,7 +12,10 @@ using MODE = UIGenerateScreenGuidedMode::MODE;
 // The started app with guided mode, the picture screens and the mask editor.
 class GuidedFixture : public ImageInputFixture {
 protected:
-    GuidedFixture() { registerInpaintScenes(); }
+    explicit GuidedFixture(bool startUp = true)
+        : ImageInputFixture(startUp) {
+        registerInpaintScenes();
+    }
 
     UIGenerateScreenGuidedMode* openGuided() {
         return open<UIGenerateScreenGuidedMode>(AppManager::GENERATE_SCREEN_GUIDEDMODE);

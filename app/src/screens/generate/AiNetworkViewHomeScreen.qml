@@ -33,8 +33,9 @@ Column {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
             MouseArea {
-                anchors.fill: parent
-                anchors.margins: -Theme.spacingM
+                anchors.centerIn: parent
+                width: parent.width + 2 * Theme.spacingM
+                height: Theme.touchMinimum
                 onClicked: root.strip.moreButton.click()
             }
         }

@@ -21,7 +21,8 @@ Column {
 
     Rectangle {
         width: pair.width
-        height: Theme.touchMinimum
+        // Each side is a full touch target inside the frame's margins.
+        height: Theme.touchMinimum + 2 * Theme.spacingXs
         radius: Theme.fieldRadius
         color: Theme.background
         border.color: Theme.hairline
