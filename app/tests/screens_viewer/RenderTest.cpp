@@ -7,6 +7,7 @@
 #include "screens/gallery/PopupExportImage.h"
 #include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/PopupSendTo.h"
+#include "screens/generate/PopupUpScale.h"
 #include "screens_viewer/ViewerFixture.h"
 #include "ui/Fonts.h"
 #include "ui/PictureImageProvider.h"
@@ -121,6 +122,10 @@ TEST_F(RenderTest, TheViewerItsFullscreenAndEveryDialog) {
     settle(QStringLiteral("dialog-info-copied"));
     screen->findChild<PopupImageInfo*>()->OnClosePopup();
     settle(QStringLiteral("closed"));
+
+    screen->OnPopupUpScale();
+    settle(QStringLiteral("dialog-upscale"));
+    screen->findChild<PopupUpScale*>()->OnCancel();
 
     screen->OnPopupSendTo();
     settle(QStringLiteral("dialog-send-to"));

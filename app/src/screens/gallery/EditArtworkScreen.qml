@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import Mureva
 
 // The viewer: the picture as large as the area allows with the heart on its
@@ -177,30 +178,35 @@ Item {
             height: 1
             color: Theme.hairline
         }
-        Row {
+        // The commands share the bar's whole width, each growing from what
+        // its own label needs, so that six fit a phone's 412 px with even
+        // room between the labels and every one a wide touch target.
+        RowLayout {
             id: commands
-            anchors.centerIn: parent
-            spacing: Theme.spacingXs
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: Theme.spacingXs
+            anchors.rightMargin: Theme.spacingXs
+            spacing: 0
 
-            ViewerCommand {
-                model: root.controller.buttonRegenerate
-                glyph: "\ue5d5"
-            }
-            ViewerCommand {
-                model: root.controller.buttonSendTo
-                glyph: "\ue163"
-            }
-            ViewerCommand {
-                model: root.controller.buttonExport
-                glyph: "\ue80d"
-            }
-            ViewerCommand {
-                model: root.controller.buttonSave
-                glyph: "\ue2c4"
-            }
-            ViewerCommand {
-                model: root.controller.buttonImageInfo
-                glyph: "\ue88e"
+            Repeater {
+                model: [
+                    {button: root.controller.buttonRegenerate, glyph: "\ue5d5"},
+                    {button: root.controller.buttonUpScale, glyph: "\uf1ce"},
+                    {button: root.controller.buttonSendTo, glyph: "\ue163"},
+                    {button: root.controller.buttonExport, glyph: "\ue80d"},
+                    {button: root.controller.buttonSave, glyph: "\ue2c4"},
+                    {button: root.controller.buttonImageInfo, glyph: "\ue88e"}
+                ]
+
+                ViewerCommand {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: implicitWidth
+                    model: modelData.button
+                    glyph: modelData.glyph
+                }
             }
         }
     }

@@ -24,6 +24,7 @@ UIEditArtworkScreen::UIEditArtworkScreen(QObject* parent)
     , buttonRegenerate(new UIButton(this))
     , buttonSave(new UIButton(this))
     , buttonImageInfo(new UIButton(this))
+    , buttonUpScale(new UIButton(this))
     , uiNotifications(new UINotifications(this))
     , detectButtonTapPosition(new DetectButtonTapPosition(this))
     , fullscreenPreview(new UIView(this))
@@ -43,6 +44,7 @@ UIEditArtworkScreen::UIEditArtworkScreen(QObject* parent)
     buttonExport->setText(QStringLiteral("Export"));
     buttonSave->setText(QStringLiteral("Save"));
     buttonImageInfo->setText(QStringLiteral("Info"));
+    buttonUpScale->setText(QStringLiteral("Upscale"));
     const std::pair<UIButton*, void (UIEditArtworkScreen::*)()> bindings[] = {
         {buttonNextImage, &UIEditArtworkScreen::OnNextButton},
         {buttonPrevImage, &UIEditArtworkScreen::OnPrevButton},
@@ -52,6 +54,7 @@ UIEditArtworkScreen::UIEditArtworkScreen(QObject* parent)
         {buttonRegenerate, &UIEditArtworkScreen::OnGenerateButton},
         {buttonSave, &UIEditArtworkScreen::OnDownloadImage},
         {buttonImageInfo, &UIEditArtworkScreen::OnOpenImageInfo},
+        {buttonUpScale, &UIEditArtworkScreen::OnPopupUpScale},
     };
     for (const auto& [button, handler] : bindings)
         connect(button, &UIButton::clicked, this, handler);
@@ -112,6 +115,13 @@ bool UIEditArtworkScreen::showingGridEntry() const {
                                           artwork->promptConfig.batch_size);
 }
 
+bool UIEditArtworkScreen::showingInputPicture() const {
+    const AppManager* app = AppManager::instance();
+    const Artwork* artwork = currentArtwork();
+    return artwork && artwork->id.isEmpty() && app->state() == AppManager::State::EDITING_IMAGE &&
+           app->previewArtworkIndex == 0 && app->previewArtworkList.size() > 1;
+}
+
 void UIEditArtworkScreen::UpdateUI() {
     AppManager* app = AppManager::instance();
     if (!app || app->previewArtworkList.empty()) {
@@ -164,6 +174,9 @@ void UIEditArtworkScreen::UpdateUI() {
         !isSelectedGridImage(app->previewArtworkIndex, artwork.promptConfig.batch_size);
     for (UIButton* button : {buttonExport, buttonSendTo, buttonSave})
         SetButtonEnabled(button, exportable);
+    // Upscaling makes a new artwork from this one: the grid and the input
+    // picture are no results to enlarge.
+    SetButtonEnabled(buttonUpScale, exportable && !showingInputPicture());
     emit uiUpdated();
 }
 

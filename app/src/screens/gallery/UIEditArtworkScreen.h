@@ -26,7 +26,7 @@ namespace Tavelo {
 
 // The artwork viewer: AppManager's preview list at previewArtworkIndex, one
 // artwork large and small previews of the others, with browsing, likes,
-// fullscreen, regenerating, sharing, saving to the photo album, sending on to
+// fullscreen, regenerating, upscaling, sharing, saving to the photo album, sending on to
 // another mode and the generation settings. It shows the list whoever opened
 // it filled: a finished job (alone, state EDITING_IMAGE, entry 0 of a batch
 // being the combined grid) or a gallery window of five (on top of the
@@ -48,6 +48,7 @@ class UIEditArtworkScreen : public QObject {
     Q_PROPERTY(Tavelo::UIButton* buttonRegenerate MEMBER buttonRegenerate CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonSave MEMBER buttonSave CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonImageInfo MEMBER buttonImageInfo CONSTANT)
+    Q_PROPERTY(Tavelo::UIButton* buttonUpScale MEMBER buttonUpScale CONSTANT)
     Q_PROPERTY(QSizeF sketchArea READ sketchArea WRITE setSketchArea NOTIFY sketchAreaChanged)
     Q_PROPERTY(Tavelo::UINotifications* uiNotifications MEMBER uiNotifications CONSTANT)
     Q_PROPERTY(Tavelo::DetectButtonTapPosition* detectButtonTapPosition MEMBER
@@ -90,6 +91,8 @@ public:
     Q_INVOKABLE void OnOpenImageInfo();
     Q_INVOKABLE void OnPopupExportImage();
     Q_INVOKABLE void OnPopupSendTo();
+    // Opens the upscale settings for the shown artwork; their OK upscales it.
+    Q_INVOKABLE void OnPopupUpScale();
     Q_INVOKABLE void OnGenerateButton();
     Q_INVOKABLE void OnShareImage();
     Q_INVOKABLE void OnDownloadImage();
@@ -123,6 +126,7 @@ public:
     UIButton* buttonRegenerate;
     UIButton* buttonSave;
     UIButton* buttonImageInfo;
+    UIButton* buttonUpScale;
     QSizeF SketchArea = DEFAULT_SKETCH_AREA;
     UINotifications* uiNotifications;
     DetectButtonTapPosition* detectButtonTapPosition;
@@ -148,6 +152,9 @@ private:
     void OnFavOnClicked();
     void OnFavOffClicked();
     bool isSelectedGridImage(int index, int batch_size) const;
+    // The picture an image-input job started from, put in front of its
+    // results: shown for comparison, not an artwork of its own.
+    bool showingInputPicture() const;
     void SetButtonEnabled(UIButton* button, bool isEnabled);
     void OnPopupSendToButtonClicked(int buttonType);
     void AskForReview();

@@ -13,9 +13,10 @@
 #include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/PopupSendTo.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
+#include "screens/generate/PopupUpScale.h"
 
 // The viewer's commands that leave the screen or reach the platform:
-// regenerating, sending on, sharing, saving, its dialogs, back, the review.
+// regenerating, upscaling, sending on, sharing, saving, its dialogs, back, the review.
 
 namespace Tavelo {
 
@@ -125,6 +126,11 @@ void UIEditArtworkScreen::OnPopupSendTo() {
     auto* dialog = OpenDialog<PopupSendTo>(this, popupSendTo, [](PopupSendTo&) {});
     dialog->onButtonClicked.subscribe(
         [this](PopupSendTo::ButtonType type) { OnPopupSendToButtonClicked(int(type)); });
+}
+
+void UIEditArtworkScreen::OnPopupUpScale() {
+    if (currentArtwork())
+        PopupUpScale::OfferFromViewer(this, uiNotifications);
 }
 
 void UIEditArtworkScreen::OnPopupSendToButtonClicked(int buttonType) {

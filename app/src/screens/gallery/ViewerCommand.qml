@@ -8,7 +8,10 @@ Item {
     required property UIButton model
     property string glyph
 
-    implicitWidth: Theme.touchMinimum + Theme.spacingXl
+    // As wide as the label with room on both sides, never below a thumb's
+    // width; the bar shares out what is left.
+    implicitWidth: Math.max(Theme.touchMinimum,
+                            label.implicitWidth + 2 * Theme.spacingS)
     implicitHeight: Theme.touchMinimum + Theme.spacingL
     visible: model.visible
 
@@ -30,6 +33,7 @@ Item {
             font.pixelSize: Theme.iconSize
         }
         Text {
+            id: label
             anchors.horizontalCenter: parent.horizontalCenter
             text: command.model.text
             color: command.model.interactable ? Theme.textPrimary : Theme.grey

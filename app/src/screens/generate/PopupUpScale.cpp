@@ -5,7 +5,10 @@
 #include "screens/gallery/LoadImageFromURL.h"
 #include "screens/generate/AdvancedSettingControls.h"
 #include "screens/generate/GenerateImageCall.h"
+#include "screens/generate/UIGenerateScreenUpscale.h"
+#include "ui/UINotifications.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace Tavelo {
@@ -36,11 +39,31 @@ PopupUpScale::PopupUpScale(QObject* parent)
     sliderCfgScale->setMinValue(2);
 }
 
-PopupUpScale* PopupUpScale::OfferFromViewer(QObject* viewer) {
+PopupUpScale* PopupUpScale::OfferFromViewer(QObject* viewer, UINotifications* notifications) {
     PopupUpScale* popup =
         OpenDialog<PopupUpScale>(viewer, QStringLiteral("PopupUpScale.qml"), [](PopupUpScale&) {});
-    popup->onOkDelegate.subscribe([] { GenerateImageCall::GenerateImage(RequestType::UPSCALE); });
+    const QPointer<UINotifications> refusals(notifications);
+    popup->onOkDelegate.subscribe([refusals] {
+        if (!resultTooLarge()) {
+            GenerateImageCall::GenerateImage(RequestType::UPSCALE);
+            return;
+        }
+        if (refusals)
+            refusals->LaunchFailNotification(
+                QStringLiteral("image size too large"),
+                QStringLiteral("Please use a smaller image or set scale by to lower value"));
+    });
     return popup;
+}
+
+// Raised only by OK, once it has found the previewed entry.
+bool PopupUpScale::resultTooLarge() {
+    AppManager* manager = AppManager::instance();
+    const int index = manager->previewArtworkIndex;
+    const Artwork& artwork = manager->previewArtworkList[size_t(index)];
+    const int scaleBy = manager->getPromptConfig(RequestType::UPSCALE)->scaleBy;
+    return artwork.width * scaleBy > UIGenerateScreenUpscale::MAX_RESULT_LENGTH &&
+           artwork.height * scaleBy > UIGenerateScreenUpscale::MAX_RESULT_LENGTH;
 }
 
 void PopupUpScale::Start() {
@@ -54,7 +77,9 @@ void PopupUpScale::OnRestoreDefault() {
 }
 
 void PopupUpScale::showConfig(const PromptConfig& config) {
-    toggleScaleBy2->setIsOn(config.scaleBy == 2);
+    // A configuration never upscaled holds 1: the dialog then offers 2, since
+    // with neither choice on OK would keep 1 and the job would not enlarge.
+    toggleScaleBy2->setIsOn(config.scaleBy != 4);
     toggleScaleBy4->setIsOn(config.scaleBy == 4);
     // nearbyint: to the nearest whole number, halves to the even one.
     sliderDenoise->setValue(std::nearbyint(config.denoise_strength / DENOISE_STEP));

@@ -11,6 +11,7 @@
 namespace Tavelo {
 
 class PromptConfig;
+class UINotifications;
 
 // The upscale settings for the artwork the viewer shows: OK makes them the
 // upscale configuration, with that artwork's settings and picture.
@@ -27,8 +28,10 @@ class PopupUpScale : public UIDialog {
 public:
     explicit PopupUpScale(QObject* parent = nullptr);
 
-    // Opens the dialog on `viewer`'s screen; its OK starts the upscale job.
-    static PopupUpScale* OfferFromViewer(QObject* viewer);
+    // Opens the dialog on `viewer`'s screen; its OK starts the upscale job,
+    // unless the result would be too large as the upscale screen refuses it
+    // (said through `notifications` when given).
+    static PopupUpScale* OfferFromViewer(QObject* viewer, UINotifications* notifications = nullptr);
 
     Q_INVOKABLE void OnOk();
     Q_INVOKABLE void OnCancel();
@@ -47,6 +50,9 @@ protected:
 
 private:
     void showConfig(const PromptConfig& config);
+    // Whether upscaling the previewed artwork by the stored scale exceeds the
+    // largest result in both directions.
+    static bool resultTooLarge();
 };
 
 } // namespace Tavelo
