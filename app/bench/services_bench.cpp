@@ -11,7 +11,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Engine.h"
 #include "platform/PreferenceStore.h"
-#include "services/CloudServer.h"
+#include "support/CloudServer.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -2,5 +2,4 @@
 // servers, the app's modules on them, the viewer's scenes and test doubles),
 // compiled into this program too rather than written twice.
 #include "pipeline/PipelineFixture.cpp"
-#include "pipeline/ServerProcess.cpp"
 #include "screens_viewer/ViewerFixture.cpp"

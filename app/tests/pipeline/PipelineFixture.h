@@ -8,7 +8,7 @@
 #include "core/RemoteConfigManager.h"
 #include "generation/ArtworkStore.h"
 #include "generation/GenerationPipeline.h"
-#include "pipeline/ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"

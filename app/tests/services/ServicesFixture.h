@@ -9,7 +9,7 @@
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
 #include "platform/cloud/CloudPlatform.h"
-#include "services/CloudServer.h"
+#include "support/CloudServer.h"
 
 #include <QList>
 #include <memory>

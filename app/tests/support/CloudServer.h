@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "support/ServerProcess.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,12 +15,9 @@ namespace Tavelo::Testing {
 class CloudServer {
 public:
     CloudServer();
-    ~CloudServer();
-    CloudServer(const CloudServer&) = delete;
-    CloudServer& operator=(const CloudServer&) = delete;
 
-    bool isRunning() const { return _url.isValid(); }
-    QUrl url() const { return _url; }
+    bool isRunning() const { return _process.isRunning(); }
+    QUrl url() const { return _process.url(); }
     QString dataDir() const { return _data.path(); }
 
     // Runs the server's command line on this data folder ("config set K
@@ -31,9 +29,8 @@ public:
     static QUrl unreachableUrl();
 
 private:
-    QTemporaryDir _data;
-    QProcess _process;
-    QUrl _url;
+    QTemporaryDir _data; // made before the server starts, removed after it stops
+    ServerProcess _process;
 };
 
 } // namespace Tavelo::Testing

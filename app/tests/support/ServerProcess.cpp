@@ -1,4 +1,4 @@
-#include "pipeline/ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
