@@ -1,8 +1,13 @@
 #include "CloudProcess.h"
+#include "storage/DownloadLink.h"
+#include "util/Crypto.h"
 
 #include <gtest/gtest.h>
 
 using nlohmann::ordered_json;
+using tavelo::cloud::DownloadLink;
+using tavelo::cloud::downloadLink;
+using tavelo::cloud::parseDownloadLink;
 using tavelo::cloud::testing::CloudProcess;
 using tavelo::cloud::testing::Session;
 
@@ -12,11 +17,26 @@ std::string fields(const ordered_json& f) {
     return ordered_json{{"fields", f}}.dump();
 }
 
+// Without picture links: the rules on them have their own test.
 ordered_json artwork(const std::string& uid, long long date, bool publish) {
-    return {{"id", "x"},          {"uid", uid},    {"username", "u"},      {"create_date", date},
-            {"width", 512},       {"height", 512}, {"bucketPath", "d"},    {"imageUrl", ""},
-            {"thumbnailUrl", ""}, {"seed", -1},    {"promptConfig", "{}"}, {"publish", publish}};
+    return {{"id", "x"},           {"uid", uid},   {"username", "u"},
+            {"create_date", date}, {"width", 512}, {"height", 512},
+            {"bucketPath", "d"},   {"seed", -1},   {"promptConfig", "{}"},
+            {"publish", publish}};
 }
+
+ordered_json withLinks(ordered_json fields, const ordered_json& image,
+                       const ordered_json& thumbnail) {
+    fields["imageUrl"] = image;
+    fields["thumbnailUrl"] = thumbnail;
+    return fields;
+}
+
+// A real 1x1 PNG.
+const std::string png = std::string(
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\r"
+    "IDATx\x9c\x63\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae\x42\x60\x82",
+    67);
 
 class DocumentAccessTest : public ::testing::Test {
 protected:
@@ -42,6 +62,16 @@ protected:
         auto reply = cloud.call("PUT", path, fields(f), who.idToken);
         ASSERT_EQ(reply.status, status) << path << " " << reply.body;
     }
+
+    // The download link the server hands out for a new object of `who`.
+    std::string upload(const Session& who, const std::string& path) {
+        auto reply = cloud.call("PUT", "/v1/storage/objects/" + path, png, who.idToken);
+        EXPECT_EQ(reply.status, 200) << path << " " << reply.body;
+        return reply.json.value("downloadUrl", "");
+    }
+
+    // The start of the links this server makes (no --public-url: its listen address).
+    std::string publicUrl() const { return "http://127.0.0.1:" + std::to_string(cloud.port()); }
 
     CloudProcess cloud;
     Session alice, bob, admin;
@@ -203,4 +233,133 @@ TEST_F(DocumentAccessTest, PagesTheFeedNewestFirst) {
     EXPECT_EQ(pageSizes, (std::vector<std::size_t>{10, 10, 6, 0})); // 25 and art-b, not "hidden"
     EXPECT_TRUE(std::is_sorted(dates.rbegin(), dates.rend()));
     EXPECT_EQ(dates.front(), 124);
+}
+
+TEST_F(DocumentAccessTest, ArtworkPicturesMustBeLinksToTheOwnersObjects) {
+    const std::string aliceImage = upload(alice, "images/20250131/a.png");
+    const std::string aliceThumb = upload(alice, "thumbnails/20250131/t_a.png");
+    const std::string bobImage = upload(bob, "images/20250131/b.png");
+    const std::string bobThumb = upload(bob, "thumbnails/20250131/t_b.png");
+    const std::string adminImage = upload(admin, "images/20250131/admin.png");
+    const std::string deletedImage = upload(alice, "images/20250131/deleted.png");
+    ASSERT_EQ(
+        cloud.call("DELETE", "/v1/storage/objects/images/20250131/deleted.png", "", alice.idToken)
+            .status,
+        204);
+    const DownloadLink alicePicture = *parseDownloadLink(publicUrl(), aliceImage);
+    const DownloadLink bobPicture = *parseDownloadLink(publicUrl(), bobImage);
+    const std::string linkPath = aliceImage.substr(publicUrl().size());
+
+    auto own = [&](const ordered_json& image, const ordered_json& thumbnail) {
+        return fields(withLinks(artwork(alice.uid, 3, false), image, thumbnail));
+    };
+    auto patch = [](const char* field, const ordered_json& value) {
+        return fields({{field, value}});
+    };
+    struct Case {
+        const char* name;
+        const Session* who;
+        std::string method, path, body;
+        int status;
+    };
+    const std::string fresh = "/v1/documents/artworks/fresh";
+    const std::vector<Case> cases = {
+        {"own links", &alice, "PUT", fresh, own(aliceImage, aliceThumb), 200},
+        {"null links", &alice, "PUT", fresh, own(nullptr, nullptr), 200},
+        {"another user's object", &alice, "PUT", fresh, own(bobImage, aliceThumb), 403},
+        {"another user's thumbnail", &alice, "PUT", fresh, own(aliceImage, bobThumb), 403},
+        {"a deleted object", &alice, "PUT", fresh, own(deletedImage, aliceThumb), 403},
+        {"an unknown token", &alice, "PUT", fresh,
+         own(downloadLink(publicUrl(), {tavelo::cloud::randomToken(), alicePicture.path}),
+             aliceThumb),
+         403},
+        {"another object's token", &alice, "PUT", fresh,
+         own(downloadLink(publicUrl(), {bobPicture.token, alicePicture.path}), aliceThumb), 403},
+        {"an outside host", &alice, "PUT", fresh,
+         own("https://pictures.example" + linkPath, aliceThumb), 403},
+        {"a file URL", &alice, "PUT", fresh,
+         own("file:///home/user/.local/share/mureva/preferences.db", aliceThumb), 403},
+        {"another spelling of the link", &alice, "PUT", fresh,
+         own(aliceImage.substr(0, aliceImage.rfind("%2F")) + "%2f" +
+                 aliceImage.substr(aliceImage.rfind("%2F") + 3),
+             aliceThumb),
+         403},
+        {"a link with a query", &alice, "PUT", fresh, own(aliceImage + "?size=1", aliceThumb), 403},
+        {"an empty link", &alice, "PUT", fresh, own("", aliceThumb), 403},
+        {"a number", &alice, "PUT", fresh, own(42, aliceThumb), 400},
+        {"an object", &alice, "PUT", fresh, own({{"url", aliceImage}}, aliceThumb), 400},
+        {"a store-chosen id", &alice, "POST", "/v1/documents/artworks", own(bobImage, bobThumb),
+         403},
+        {"update to another's object", &alice, "PATCH", "/v1/documents/artworks/art-a",
+         patch("thumbnailUrl", bobThumb), 403},
+        {"update to an own object", &alice, "PATCH", "/v1/documents/artworks/art-a",
+         patch("thumbnailUrl", aliceThumb), 200},
+        // An admin curating someone's artwork is held to that user's objects.
+        {"admin sets the owner's link", &admin, "PATCH", "/v1/documents/artworks/art-b",
+         patch("imageUrl", bobImage), 200},
+        {"admin sets an own object on another's artwork", &admin, "PATCH",
+         "/v1/documents/artworks/art-b", patch("thumbnailUrl", adminImage), 403},
+        {"admin re-saves another's artwork", &admin, "PUT", "/v1/documents/artworks/art-b",
+         fields(withLinks(artwork(bob.uid, 2, false), bobImage, bobThumb)), 200},
+        {"admin gives an artwork away with its links", &admin, "PATCH",
+         "/v1/documents/artworks/art-a", patch("uid", bob.uid), 403},
+    };
+    for (const auto& c : cases) {
+        auto reply = cloud.call(c.method, c.path, c.body, c.who->idToken);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
+        if (c.status >= 400) {
+            EXPECT_EQ(reply.errorCode(), c.status == 403 ? "permission-denied" : "invalid-argument")
+                << c.name;
+        }
+    }
+    auto stored = cloud.call("GET", fresh, "", alice.idToken);
+    EXPECT_TRUE(stored.json["fields"]["imageUrl"].is_null()) << "a refused write changed it";
+}
+
+TEST_F(DocumentAccessTest, LinksWhoseObjectIsGoneDoNotLockTheArtwork) {
+    const std::string image = upload(alice, "images/20250131/kept.png");
+    const std::string thumbnail = upload(alice, "thumbnails/20250131/t_kept.png");
+    const ordered_json document = withLinks(artwork(alice.uid, 4, false), image, thumbnail);
+    put(alice, "/v1/documents/artworks/kept", document, 200);
+    ASSERT_EQ(
+        cloud.call("DELETE", "/v1/storage/objects/images/20250131/kept.png", "", alice.idToken)
+            .status,
+        204);
+
+    // The dead link was checked when it was written: the artwork stays curatable and
+    // editable, but the link cannot be written into another document.
+    auto patchKept = [&](const Session& who, const ordered_json& f) {
+        return cloud.call("PATCH", "/v1/documents/artworks/kept", fields(f), who.idToken).status;
+    };
+    EXPECT_EQ(patchKept(admin, {{"publish", true}}), 200);
+    EXPECT_EQ(patchKept(alice, {{"seed", 7}}), 200);
+    put(alice, "/v1/documents/artworks/copy", document, 403);
+}
+
+TEST(DownloadLinkTest, ReadsBackOnlyTheFormTheServerMakes) {
+    const std::string base = "https://cloud.example/api";
+    const std::string link = downloadLink(base, {"tok-1_A", "images/20250131/a b.png"});
+    EXPECT_EQ(link, base + "/v1/storage/download/tok-1_A/images%2F20250131%2Fa%20b.png");
+    auto read = parseDownloadLink(base, link);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->token, "tok-1_A");
+    EXPECT_EQ(read->path, "images/20250131/a b.png");
+
+    const std::string refused[] = {
+        "http://127.0.0.1:8787/v1/storage/download/tok/images%2Fa.png", // the listen address
+        "https://cloud.example/api.evil.example/v1/storage/download/tok/images%2Fa.png",
+        "https://cloud.example/api@evil.example/v1/storage/download/tok/images%2Fa.png",
+        "https://cloud.example/v1/storage/download/tok/images%2Fa.png", // without the base path
+        base + "/v1/storage/download/tok/images%2fa.png",
+        base + "/v1/storage/download/tok/images/a.png",
+        base + "/v1/storage/download/tok/images%2Fa.png?x=1",
+        base + "/v1/storage/download/tok/images%2Fa.png#x",
+        base + "/v1/storage/download//images%2Fa.png",
+        base + "/v1/storage/download/tok/",
+        base + "/v1/storage/download/tok",
+        base + "/v1/storage/download/tok/images%2",
+        base + "/v1/storage/objects/images/a.png",
+    };
+    for (const auto& address : refused)
+        EXPECT_FALSE(parseDownloadLink(base, address)) << address;
 }

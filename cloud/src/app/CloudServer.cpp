@@ -13,6 +13,7 @@
 #include "docapi/DocumentModule.h"
 #include "mureva/common/HttpServer.h"
 #include "mureva/common/Log.h"
+#include "storage/ObjectStore.h"
 #include "storage/StorageModule.h"
 
 #include <chrono>
@@ -67,12 +68,15 @@ int serve(const ServeOptions& options) {
     // when the server goes away.
     WorkerPool databasePool(options.databaseThreads, 4096);
     ModuleContext context{settings, *store, accounts, authenticator, databasePool, metrics};
+    // One object store for the storage routes and the document rules that check
+    // artworks' links to its objects.
+    ObjectStore objects(*store, options.dataDir / "objects");
 
     // Every module of the server, in one place; the generation module joins here.
     std::vector<std::unique_ptr<ServiceModule>> modules;
     modules.push_back(std::make_unique<AuthModule>(signer, AuthSettings{}));
-    modules.push_back(std::make_unique<DocumentModule>());
-    modules.push_back(std::make_unique<StorageModule>());
+    modules.push_back(std::make_unique<DocumentModule>(objects));
+    modules.push_back(std::make_unique<StorageModule>(objects));
     modules.push_back(std::make_unique<ConfigModule>());
     modules.push_back(std::make_unique<AnalyticsModule>());
     modules.push_back(std::make_unique<OpsModule>());

@@ -1,6 +1,8 @@
 #include "docapi/AccessRules.h"
 
 #include "mureva/common/Json.h"
+#include "storage/DownloadLink.h"
+#include "storage/ObjectStore.h"
 
 #include <algorithm>
 #include <array>
@@ -59,7 +61,13 @@ bool isArtworks(const CollectionRules& rules) {
     return std::string_view(rules.name) == "artworks";
 }
 
+constexpr std::array<const char*, 2> pictureFields = {"imageUrl", "thumbnailUrl"};
+
 } // namespace
+
+AccessRules::AccessRules(ObjectStore& objects, std::string publicUrl)
+    : objects_(objects)
+    , publicUrl_(std::move(publicUrl)) {}
 
 void AccessRules::checkCollection(const std::string& collection) {
     rulesOf(collection);
@@ -86,7 +94,7 @@ void AccessRules::checkRead(const Caller& caller, const std::string& collection,
 
 void AccessRules::checkWrite(const Caller& caller, const std::string& collection,
                              const std::string& id, const std::optional<Document>& stored,
-                             const ordered_json& result) {
+                             const ordered_json& result) const {
     const auto& rules = rulesOf(collection);
     bool owns = (!stored || ownerOf(rules, id, stored->fields) == caller.uid) &&
                 ownerOf(rules, id, result) == caller.uid;
@@ -102,6 +110,40 @@ void AccessRules::checkWrite(const Caller& caller, const std::string& collection
         auto flag = result.find("publish");
         if (flag != result.end() && !flag->is_boolean() && !flag->is_null())
             throw HttpError(400, "invalid-argument", "\"publish\" must be a boolean");
+        checkPictureLinks(stored, result);
+    }
+}
+
+// Every Discover card loads its pictures from these addresses, so one user's
+// document must not send others' apps to another user's private object, an
+// outside host or a local file. The links are checked against the artwork's
+// owner rather than the caller, so that an admin curating someone's artwork
+// keeps that user's links.
+void AccessRules::checkPictureLinks(const std::optional<Document>& stored,
+                                    const ordered_json& result) const {
+    const auto& rules = rulesOf("artworks");
+    const std::string owner = ownerOf(rules, "", result);
+    const bool sameOwner = stored && ownerOf(rules, stored->id, stored->fields) == owner;
+    for (const char* field : pictureFields) {
+        auto value = result.find(field);
+        if (value == result.end() || value->is_null())
+            continue;
+        // A link the document already holds for the same owner was checked when
+        // it was written. Checking it again would lock the document once its
+        // object is gone: not even an admin could unpublish it.
+        if (sameOwner) {
+            auto before = stored->fields.find(field);
+            if (before != stored->fields.end() && *before == *value)
+                continue;
+        }
+        if (!value->is_string())
+            throw HttpError(400, "invalid-argument",
+                            std::string("\"") + field + "\" must be a string");
+        auto link = parseDownloadLink(publicUrl_, value->get_ref<const std::string&>());
+        auto object = link ? objects_.findByLink(*link) : std::nullopt;
+        if (!object || object->owner != owner)
+            deny(std::string("\"") + field +
+                 "\" must be a download link of an object the artwork's owner uploaded");
     }
 }
 

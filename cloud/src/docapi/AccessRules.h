@@ -8,7 +8,8 @@
 //   users     the document whose id is the caller's uid
 //   artworks  create, replace, update and delete own ones ("uid" == caller);
 //             read own ones and published ones; changing "publish", and
-//             anything on others' artworks, needs the admin role
+//             anything on others' artworks, needs the admin role; "imageUrl"
+//             and "thumbnailUrl" are download links of the owner's objects
 //   likes     only those whose "userId" is the caller
 
 #include "DocumentStore.h"
@@ -19,6 +20,8 @@
 
 namespace tavelo::cloud {
 
+class ObjectStore;
+
 struct Caller {
     std::string uid;
     std::function<bool()> isAdmin; // asked only when a rule needs it
@@ -26,21 +29,33 @@ struct Caller {
 
 class AccessRules {
 public:
+    // Picture addresses are looked up in `objects`, as links made with `publicUrl`.
+    AccessRules(ObjectStore& objects, std::string publicUrl);
+
     // 403 "permission-denied" for collections outside the list.
     static void checkCollection(const std::string& collection);
     // Before reading one document; `stored` is empty when it does not exist.
     static void checkRead(const Caller& caller, const std::string& collection,
                           const std::string& id, const std::optional<documents::Document>& stored);
-    // `result` is the whole document as it would be after the write.
-    static void checkWrite(const Caller& caller, const std::string& collection,
-                           const std::string& id, const std::optional<documents::Document>& stored,
-                           const nlohmann::ordered_json& result);
+    // `result` is the whole document as it would be after the write. A picture
+    // address an artwork takes must open an object of the artwork's owner: 403
+    // otherwise, 400 when it is not a string. Absent or null is allowed.
+    void checkWrite(const Caller& caller, const std::string& collection, const std::string& id,
+                    const std::optional<documents::Document>& stored,
+                    const nlohmann::ordered_json& result) const;
     static void checkDelete(const Caller& caller, const std::string& collection,
                             const documents::Document& stored);
     // Also refuses filters and orderings on fields the collection does not have.
     static void checkQuery(const Caller& caller, const documents::Query& query);
     // Whether `add` (a store-chosen id) is allowed in the collection at all.
     static bool allowsGeneratedIds(const std::string& collection);
+
+private:
+    void checkPictureLinks(const std::optional<documents::Document>& stored,
+                           const nlohmann::ordered_json& result) const;
+
+    ObjectStore& objects_;
+    std::string publicUrl_;
 };
 
 } // namespace tavelo::cloud

@@ -71,7 +71,11 @@ const ordered_json& fieldsOf(const Request& request, ordered_json& body) {
 
 } // namespace
 
+DocumentModule::DocumentModule(ObjectStore& objects)
+    : objects_(objects) {}
+
 void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
+    const AccessRules rules(objects_, context.settings.publicUrl);
     auto& store = context.store;
     auto& accounts = context.accounts;
     auto& auth = context.authenticator;
@@ -88,19 +92,19 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         return jsonResponse(documentJson(*doc));
     });
 
-    addBlocking(router, pool, "PUT", one, [&](const Request& r) {
+    addBlocking(router, pool, "PUT", one, [&, rules](const Request& r) {
         Caller caller = callerOf(auth.require(r), accounts);
         ordered_json body;
         const ordered_json& fields = fieldsOf(r, body);
         AccessRules::checkCollection(r.param("collection"));
         auto stored = store.get(r.param("collection"), r.param("id"));
-        AccessRules::checkWrite(caller, r.param("collection"), r.param("id"), stored, fields);
+        rules.checkWrite(caller, r.param("collection"), r.param("id"), stored, fields);
         Document doc{r.param("id"), fields};
         store.set(r.param("collection"), doc);
         return jsonResponse(documentJson(doc));
     });
 
-    addBlocking(router, pool, "PATCH", one, [&](const Request& r) {
+    addBlocking(router, pool, "PATCH", one, [&, rules](const Request& r) {
         Caller caller = callerOf(auth.require(r), accounts);
         ordered_json body;
         const ordered_json& fields = fieldsOf(r, body);
@@ -112,7 +116,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         ordered_json result = stored->fields;
         for (const auto& [key, value] : fields.items())
             result[key] = value;
-        AccessRules::checkWrite(caller, r.param("collection"), r.param("id"), stored, result);
+        rules.checkWrite(caller, r.param("collection"), r.param("id"), stored, result);
         if (!store.update(r.param("collection"), r.param("id"), fields))
             throw HttpError(404, "not-found", "no such document");
         return jsonResponse(documentJson({r.param("id"), result}));
@@ -130,14 +134,14 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         return Response::text(204, "");
     });
 
-    addBlocking(router, pool, "POST", "/v1/documents/{collection}", [&](const Request& r) {
+    addBlocking(router, pool, "POST", "/v1/documents/{collection}", [&, rules](const Request& r) {
         Caller caller = callerOf(auth.require(r), accounts);
         ordered_json body;
         const ordered_json& fields = fieldsOf(r, body);
         if (!AccessRules::allowsGeneratedIds(r.param("collection")))
             throw HttpError(403, "permission-denied",
                             "documents of \"" + r.param("collection") + "\" need a chosen id");
-        AccessRules::checkWrite(caller, r.param("collection"), "", std::nullopt, fields);
+        rules.checkWrite(caller, r.param("collection"), "", std::nullopt, fields);
         std::string id = store.add(r.param("collection"), fields);
         return jsonResponse(documentJson({id, fields}), 201);
     });

@@ -70,6 +70,13 @@ std::optional<StoredObject> ObjectStore::findByToken(const std::string& token) {
     return link ? find(link->fields.value("path", "")) : std::nullopt;
 }
 
+std::optional<StoredObject> ObjectStore::findByLink(const DownloadLink& link) {
+    auto object = findByToken(link.token);
+    if (!object || object->token != link.token || object->path != link.path)
+        return std::nullopt;
+    return object;
+}
+
 StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
                               const std::string& bytes) {
     auto existing = find(path);

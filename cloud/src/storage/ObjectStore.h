@@ -6,6 +6,7 @@
 // the document store.
 
 #include "DocumentStore.h"
+#include "storage/DownloadLink.h"
 
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,9 @@ public:
 
     std::optional<StoredObject> find(const std::string& path);
     std::optional<StoredObject> findByToken(const std::string& token);
+    // The object a download link opens: the token is its current one and the
+    // path its own, so a token opens one object only.
+    std::optional<StoredObject> findByLink(const DownloadLink& link);
     // Writes the bytes durably, then the metadata; keeps an existing token so
     // that links handed out before stay valid.
     StoredObject put(const std::string& path, const std::string& owner, const std::string& bytes);

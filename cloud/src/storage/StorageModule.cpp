@@ -3,7 +3,7 @@
 #include "app/Blocking.h"
 #include "auth/Accounts.h"
 #include "auth/Authenticator.h"
-#include "mureva/common/PercentEncoding.h"
+#include "storage/DownloadLink.h"
 #include "storage/ObjectPath.h"
 #include "storage/ObjectStore.h"
 
@@ -25,23 +25,19 @@ std::string validPath(const Request& request) {
 
 } // namespace
 
-StorageModule::StorageModule() = default;
-StorageModule::~StorageModule() = default;
+StorageModule::StorageModule(ObjectStore& objects)
+    : objects_(objects) {}
 
 void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
-    objects_ = std::make_unique<ObjectStore>(context.store, context.settings.dataDir / "objects");
-    ObjectStore& objects = *objects_;
+    ObjectStore& objects = objects_;
     auto& auth = context.authenticator;
     auto& accounts = context.accounts;
     WorkerPool& pool = context.databasePool;
-    std::string linkBase = context.settings.publicUrl + "/v1/storage/download/";
-
-    auto describe = [linkBase](const StoredObject& object) {
-        return ordered_json{
-            {"path", object.path},
-            {"size", object.size},
-            {"contentType", contentTypeFor(object.path)},
-            {"downloadUrl", linkBase + object.token + "/" + percentEncode(object.path)}};
+    auto describe = [publicUrl = context.settings.publicUrl](const StoredObject& object) {
+        return ordered_json{{"path", object.path},
+                            {"size", object.size},
+                            {"contentType", contentTypeFor(object.path)},
+                            {"downloadUrl", downloadLink(publicUrl, {object.token, object.path})}};
     };
     auto owned = [&objects, &accounts](const Principal& principal, const std::string& path,
                                        bool adminMay) {
@@ -79,9 +75,8 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
 
     addBlocking(
         router, pool, "GET", "/v1/storage/download/{token}/{name}", [&objects](const Request& r) {
-            auto object = objects.findByToken(r.param("token"));
-            // The name must be the object's own, so a token opens one object only.
-            if (!object || object->path != r.param("name"))
+            auto object = objects.findByLink({r.param("token"), r.param("name")});
+            if (!object)
                 throw HttpError(404, "not-found", "no such object");
             std::ifstream in(objects.fileOf(object->path), std::ios::binary);
             if (!in)

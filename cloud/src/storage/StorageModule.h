@@ -2,8 +2,6 @@
 
 #include "app/Module.h"
 
-#include <memory>
-
 namespace tavelo::cloud {
 
 class ObjectStore;
@@ -14,12 +12,11 @@ class StorageModule : public ServiceModule {
 public:
     static constexpr std::size_t maxObjectBytes = 32u << 20;
 
-    StorageModule();
-    ~StorageModule() override;
+    explicit StorageModule(ObjectStore& objects);
     void registerRoutes(mureva::common::Router& router, ModuleContext& context) override;
 
 private:
-    std::unique_ptr<ObjectStore> objects_;
+    ObjectStore& objects_;
 };
 
 } // namespace tavelo::cloud
