@@ -2,15 +2,18 @@
 // against real tavelo-cloud and diffusion-preview processes on both routes:
 // a guest signs in, writes a prompt on the text-to-image screen, watches the
 // creating-artwork screen and ends in the viewer, where the pictures are
-// browsed, liked, shared, saved and sent on; a failed job ends in the error
-// view. Scenes are controllers without layouts.
+// browsed, liked, shared, saved and sent on; guided mode's themes lead to the
+// viewer too; a failed job ends in the error view. Scenes are controllers
+// without layouts.
 
 #include "generation/Thumbnails.h"
 #include "platform/Picture.h"
+#include "platform/gallery/FakeGalleryBridge.h"
 #include "screens/gallery/LoadImageFromURL.h"
 #include "screens/gallery/PopupSendTo.h"
 #include "screens/generate/GenerateScenes.h"
 #include "screens/generate/UIGenerateScreen.h"
+#include "screens/generate/UIGenerateScreenGuidedMode.h"
 #include "screens_viewer/ViewerFixture.h"
 
 #include <QElapsedTimer>
@@ -236,6 +239,62 @@ TEST_P(JobToViewerTest, AFailedJobEndsInTheErrorViewWithTheServersMessage) {
     EXPECT_EQ(screen->textServerErrorText->text(), app->server_error_msg);
     screen->buttonBack->click();
     EXPECT_EQ(scenes->activeSceneName(), AppManager::GENERATE_SCREEN_TXT2IMG);
+}
+
+TEST_P(JobToViewerTest, GuidedThemesFromTheFirstScreenToTheViewer) {
+    ASSERT_NO_FATAL_FAILURE(startUp(selfHosted(), 1));
+    // A new user's first generation screen.
+    app->LoadScene(app->GetDefaultGenerationScreen());
+    auto* screen = qobject_cast<UIGenerateScreenGuidedMode*>(
+        scenes->controller(AppManager::GENERATE_SCREEN_GUIDEDMODE));
+    ASSERT_NE(screen, nullptr);
+    engine->runFrames(2);
+    ASSERT_TRUE(screen->viewChooseAction->active());
+
+    // A text theme: a model tapped on the style panel, a prompt, one picture.
+    screen->button_ai_girlfriend_anime->click();
+    AiModelPtr anime;
+    for (const AiModelPtr& model : screen->checkpointStrip->GetAiModelList())
+        if (model && model->id == 5207)
+            anime = model;
+    ASSERT_TRUE(anime) << "the anime model is among the suggestions";
+    screen->checkpointStrip->OnImageClicked(RequestType::TXT2IMG, anime);
+    screen->steps[0]->buttonNext->click();
+    screen->SetPromptText(QStringLiteral("a girl with a paper umbrella in the rain"));
+    screen->steps[1]->buttonNext->click();
+    screen->toggleBatchSize1->setIsOn(true);
+    screen->steps[2]->buttonNext->click();
+    ASSERT_EQ(scenes->activeSceneName(), AppManager::CREATING_ARTWORK_SCREEN);
+    watchJob();
+    ASSERT_NE(viewer(), nullptr) << app->server_error_msg.toStdString();
+    ASSERT_TRUE(waitFor([&] { return picturesShown(*viewer()); }));
+    EXPECT_EQ(app->previewArtworkList.size(), 1u);
+    EXPECT_EQ(app->previewArtworkList[0].promptConfig.base_model_id, 5207);
+
+    // Back to guided mode, which starts again from the chooser; a picture
+    // theme from a picked photo.
+    viewer()->buttonBack->click();
+    ASSERT_EQ(scenes->activeSceneName(), AppManager::GENERATE_SCREEN_GUIDEDMODE);
+    screen = qobject_cast<UIGenerateScreenGuidedMode*>(
+        scenes->controller(AppManager::GENERATE_SCREEN_GUIDEDMODE));
+    ASSERT_NE(screen, nullptr);
+    engine->runFrames(2);
+    EXPECT_TRUE(screen->viewChooseAction->active());
+    QTemporaryDir album;
+    FakeGalleryBridge gallery;
+    const QString photo = album.filePath(QStringLiteral("pose.png"));
+    ASSERT_TRUE(DataFolder::writeBytes(photo, Picture(72, 120, Qt::darkCyan).encodePng()));
+    gallery.file = photo;
+    screen->button_copy_pose->click();
+    screen->buttonAddImage->click();
+    for (GuidedModeStep* step : screen->steps)
+        step->buttonNext->click();
+    ASSERT_EQ(scenes->activeSceneName(), AppManager::CREATING_ARTWORK_SCREEN);
+    watchJob();
+    ASSERT_NE(viewer(), nullptr) << app->server_error_msg.toStdString();
+    ASSERT_TRUE(waitFor([&] { return picturesShown(*viewer()); }));
+    // The job's picture (the input picture is not an artwork of the job).
+    EXPECT_EQ(viewer()->bigImagePreview->getImagePicture().size(), QSize(72, 120));
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, JobToViewerTest, ::testing::Values(false, true),
