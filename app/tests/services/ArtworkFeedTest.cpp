@@ -1,3 +1,5 @@
+#include "platform/DataFolder.h"
+#include "platform/Picture.h"
 #include "services/ServicesFixture.h"
 
 namespace Tavelo::Testing {
@@ -13,9 +15,24 @@ protected:
         uid = registerSuccesses.first().uid;
         // Publishing needs the admin role.
         ASSERT_TRUE(server.command({"admin", "grant", "curator@example.com"}));
+        // The server takes only links to the owner's own uploads; every artwork
+        // here shows the same two.
+        imageUrl = uploaded("images/20261223/art.jpg");
+        thumbnailUrl = uploaded("thumbnails/20261223/t_art.jpg");
     }
 
-    static Json artwork(const QString& id, const QString& owner, qint64 createDate, bool publish) {
+    QString uploaded(const QString& objectPath) {
+        EXPECT_TRUE(DataFolder::writeBytes("upload.jpg", Picture(8, 8, Qt::red).encodeJpeg()));
+        std::optional<QString> link;
+        storage->UploadImage(
+            DataFolder::filePath("upload.jpg"), objectPath, [&](const QString& url) { link = url; },
+            [&](const QString&) { link = QString(); });
+        EXPECT_TRUE(waitFor([&] { return link.has_value(); }));
+        EXPECT_FALSE(link.value_or(QString()).isEmpty()) << objectPath.toStdString();
+        return link.value_or(QString());
+    }
+
+    Json artwork(const QString& id, const QString& owner, qint64 createDate, bool publish) const {
         return {{"id", id.toStdString()},
                 {"uid", owner.toStdString()},
                 {"username", "Curator"},
@@ -23,8 +40,8 @@ protected:
                 {"width", 512},
                 {"height", 828},
                 {"bucketPath", "20261223"},
-                {"imageUrl", "http://127.0.0.1/images/" + id.toStdString() + ".jpg"},
-                {"thumbnailUrl", "http://127.0.0.1/thumbnails/t_" + id.toStdString() + ".jpg"},
+                {"imageUrl", imageUrl.toStdString()},
+                {"thumbnailUrl", thumbnailUrl.toStdString()},
                 {"seed", -1},
                 {"promptConfig", "{}"},
                 {"publish", publish}};
@@ -60,6 +77,7 @@ protected:
     }
 
     QString uid;
+    QString imageUrl, thumbnailUrl;
 };
 
 TEST_F(ArtworkFeedTest, PublishedFeedPagesThroughFortyFiveArtworks) {
