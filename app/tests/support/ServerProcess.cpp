@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace Tavelo::Testing {
 
@@ -45,6 +47,9 @@ ServerProcess::ServerProcess(const QString& program, const QStringList& argument
     _process.setArguments(arguments);
     _process.setProcessChannelMode(QProcess::SeparateChannels);
     _process.setStandardErrorFile(QProcess::nullDevice());
+    // A test that crashes, or a benchmark that never destroys its fixture,
+    // leaves no server behind.
+    _process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     _process.start();
     if (!_process.waitForStarted(START_LIMIT_MS))
         return;
