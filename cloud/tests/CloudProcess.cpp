@@ -2,12 +2,9 @@
 
 #include "util/Crypto.h"
 
-#include <csignal>
 #include <cstdio>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace tavelo::cloud::testing {
 
@@ -21,42 +18,25 @@ int ApiReply::errorNumber() const {
     return json.is_object() && json.contains("error") ? json["error"].value("number", 0) : 0;
 }
 
-CloudProcess::CloudProcess() {
-    dataDir_ = std::filesystem::temp_directory_path() / ("tavelo-cloud-test-" + randomToken(9));
-    std::filesystem::create_directories(dataDir_);
-    int out[2];
-    if (::pipe(out) != 0)
-        throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a crashed test leaves no server behind
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        std::string data = dataDir_.string();
-        ::execl(TAVELO_CLOUD_BINARY, "tavelo-cloud", "serve", "--data", data.c_str(), "--listen",
-                "127.0.0.1:0", "--log-level", "warning", nullptr);
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    // The first stdout line names the port; it comes once the server accepts.
-    std::string line;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    ::close(out[0]);
-    std::size_t colon = line.rfind(':');
-    if (colon == std::string::npos)
-        throw std::runtime_error("tavelo-cloud did not start: " + line);
-    port_ = (unsigned short)std::stoul(line.substr(colon + 1));
+namespace {
+
+std::filesystem::path newDataDir() {
+    auto dir = std::filesystem::temp_directory_path() / ("tavelo-cloud-test-" + randomToken(9));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+} // namespace
+
+CloudProcess::CloudProcess()
+    : dataDir_(newDataDir())
+    , server_(TAVELO_CLOUD_BINARY, {"serve", "--data", dataDir_.string(), "--listen", "127.0.0.1:0",
+                                    "--log-level", "warning"}) {
+    server_.start();
 }
 
 CloudProcess::~CloudProcess() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
+    server_.stop();
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);
 }
@@ -67,7 +47,7 @@ ApiReply CloudProcess::call(const std::string& method, const std::string& target
     std::string headers = extraHeaders;
     if (!token.empty())
         headers += (headers.empty() ? "" : "\r\n") + std::string("Authorization: Bearer ") + token;
-    mureva::testing::HttpTestClient client(port_);
+    mureva::testing::HttpTestClient client(port());
     auto reply = client.request(method, target, body, headers);
     ApiReply result{reply.status, ordered_json::parse(reply.body, nullptr, false), reply.body,
                     reply.headers};

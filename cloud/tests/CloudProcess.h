@@ -3,12 +3,12 @@
 // Starts the real tavelo-cloud on a free loopback port with a temporary data
 // folder, and stops it (and removes the folder) at the end.
 
+#include "generation/ServerProcess.h"
 #include "mureva/testing/HttpTestClient.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace tavelo::cloud::testing {
@@ -34,7 +34,7 @@ public:
     CloudProcess();
     ~CloudProcess();
 
-    unsigned short port() const { return port_; }
+    unsigned short port() const { return server_.port(); }
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
     // One request on a fresh connection; token empty: no Authorization.
@@ -47,9 +47,8 @@ public:
     std::string runCommand(const std::vector<std::string>& args, int* status = nullptr) const;
 
 private:
-    std::filesystem::path dataDir_;
-    pid_t pid_ = -1;
-    unsigned short port_ = 0;
+    std::filesystem::path dataDir_; // made before the server starts, removed after it stops
+    tavelo::generation::testing::ServerProcess server_;
 };
 
 } // namespace tavelo::cloud::testing
