@@ -1,7 +1,7 @@
 // Preference store: a read from memory, and a write committed by save().
+#include "BenchmarkMain.h"
 #include "platform/PreferenceStore.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -32,9 +32,5 @@ static void BM_WriteAndSave(benchmark::State& state) {
 BENCHMARK(BM_WriteAndSave)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::runBenchmarks(argc, argv);
 }

@@ -1,7 +1,7 @@
 // Routine overhead: many routines waiting on NextFrame, all resumed in one frame.
+#include "BenchmarkMain.h"
 #include "platform/Engine.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace Tavelo;
@@ -34,9 +34,5 @@ static void BM_StartAndFinishRoutine(benchmark::State& state) {
 BENCHMARK(BM_StartAndFinishRoutine)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::runBenchmarks(argc, argv);
 }
