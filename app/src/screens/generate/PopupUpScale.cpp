@@ -113,9 +113,13 @@ void PopupUpScale::OnOk() {
     config.imageInputPath = LoadImageFromURL::GetCachePathFromURL(artwork.imageUrl);
     config.requestType = RequestType::UPSCALE;
     config.save();
+    // The viewer's delegate starts the job, which replaces the viewer's
+    // screen, and this dialog goes with it.
+    const QPointer<PopupUpScale> self(this);
     if (onOkDelegate.hasHandlers())
         onOkDelegate.raise();
-    popup()->Close();
+    if (self)
+        popup()->Close();
 }
 
 void PopupUpScale::OnCancel() {
