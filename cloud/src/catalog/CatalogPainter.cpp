@@ -6,6 +6,7 @@
 #include "config/RemoteConfig.h"
 #include "mureva/common/Base64.h"
 #include "mureva/common/Log.h"
+#include "storage/DownloadLink.h"
 #include "storage/ObjectPath.h"
 #include "storage/ObjectStore.h"
 
@@ -113,7 +114,7 @@ std::vector<CatalogPicture> CatalogPainter::picturesToPaint() {
         auto stored = picture.placeholder() ? objects_->find(picture.path)
                                             : objects_->findByToken(picture.token);
         if (stored && stored->owner == owner && stored->path == picture.path) {
-            std::string link = downloadLink(publicUrl_, stored->token, stored->path);
+            std::string link = cloud::downloadLink(publicUrl_, {stored->token, stored->path});
             if (link != picture.address) {
                 logInfo(category, "catalog picture linked").field("path", picture.path);
                 replacements[picture.address] = link;
@@ -195,7 +196,8 @@ CatalogPainter::Attempt CatalogPainter::paint(const CatalogPicture& picture, std
             return Attempt::GiveUp;
         }
         auto stored = objects_->put(picture.path, owner, *png);
-        replaceAddresses({{picture.address, downloadLink(publicUrl_, stored.token, picture.path)}});
+        replaceAddresses(
+            {{picture.address, cloud::downloadLink(publicUrl_, {stored.token, picture.path})}});
     } catch (const std::exception& error) {
         problem = error.what();
         return Attempt::GiveUp;

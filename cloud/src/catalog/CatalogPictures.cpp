@@ -132,10 +132,4 @@ withAddresses(const std::map<std::string, std::string>& values,
     return changed;
 }
 
-std::string downloadLink(const std::string& publicUrl, const std::string& token,
-                         const std::string& path) {
-    return publicUrl + std::string(downloadRoute) + token + "/" +
-           mureva::common::percentEncode(path);
-}
-
 } // namespace tavelo::catalog

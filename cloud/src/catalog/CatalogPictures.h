@@ -36,10 +36,4 @@ std::map<std::string, std::string>
 withAddresses(const std::map<std::string, std::string>& values,
               const std::map<std::string, std::string>& replacements);
 
-// The download link of an object, as the storage routes hand it out: the
-// whole object path percent-encoded as the last segment, so that decoding it
-// and taking the part after its last '/' gives the picture's file name.
-std::string downloadLink(const std::string& publicUrl, const std::string& token,
-                         const std::string& path);
-
 } // namespace tavelo::catalog
