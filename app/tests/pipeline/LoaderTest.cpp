@@ -5,6 +5,7 @@
 #include "platform/Picture.h"
 #include "platform/RuntimeFixture.h"
 #include "screens/gallery/LoadImageFromURL.h"
+#include "screens/generate/ImageInputFile.h"
 #include "ui/UIPicture.h"
 
 #include <QCoreApplication>
@@ -74,14 +75,21 @@ TEST_F(LoaderTest, ADownloadIsCachedUnderItsNameAndReadFromThereAfterwards) {
 
 TEST_F(LoaderTest, RefusedNamesAreShownWithoutCachingAndNeverReachOtherFiles) {
     ASSERT_TRUE(DataFolder::writeBytes(QStringLiteral("notes.txt"), "keep me"));
+    // The picked input picture: a web address of that name must neither show
+    // it nor replace it.
+    const QByteArray input = Picture(5, 5, Qt::green).encodeJpeg(90);
+    ASSERT_TRUE(DataFolder::writeBytes(ImageInputFile::FILE_NAME, input));
     for (const QString& name : {QStringLiteral("notes.txt"), QStringLiteral("prefs.sqlite"),
-                                QStringLiteral("..%2Fescape.png")}) {
+                                QStringLiteral("..%2Fescape.png"), ImageInputFile::FILE_NAME,
+                                QStringLiteral("inpaint_mask.png")}) {
         UIPicture* picture = show(address(name));
         EXPECT_TRUE(picture->visible()) << name.toStdString();
-        EXPECT_EQ(picture->texture().size(), QSize(8, 6));
+        EXPECT_EQ(picture->texture().size(), QSize(8, 6)) << name.toStdString();
     }
-    EXPECT_EQ(server.requests.size(), 3);
+    EXPECT_EQ(server.requests.size(), 5);
     EXPECT_EQ(*DataFolder::readBytes(QStringLiteral("notes.txt")), QByteArray("keep me"));
+    EXPECT_EQ(*DataFolder::readBytes(ImageInputFile::FILE_NAME), input);
+    EXPECT_FALSE(DataFolder::exists(QStringLiteral("inpaint_mask.png")));
     EXPECT_FALSE(QFileInfo::exists(DataFolder::path() + QStringLiteral("/../escape.png")));
 }
 
@@ -97,8 +105,12 @@ TEST_F(LoaderTest, FailuresHideThePicture) {
     QTemporaryDir elsewhere;
     const QString outside = QDir(elsewhere.path()).filePath(QStringLiteral("secret.png"));
     ASSERT_TRUE(DataFolder::writeBytes(outside, Picture(4, 4, Qt::red).encodePng()));
-    EXPECT_FALSE(show(QStringLiteral("file://") + outside)->visible());
-    EXPECT_FALSE(DataFolder::exists(QStringLiteral("secret.png")));
+    // However the scheme is spelt: the network layer reads all of them.
+    for (const QString& scheme :
+         {QStringLiteral("file://"), QStringLiteral("FILE://"), QStringLiteral("file:")}) {
+        EXPECT_FALSE(show(scheme + outside)->visible()) << scheme.toStdString();
+        EXPECT_FALSE(DataFolder::exists(QStringLiteral("secret.png")));
+    }
     // Inside it, a file address is its own cache.
     ASSERT_TRUE(DataFolder::writeBytes(QStringLiteral("image_0.jpg"), Picture(5, 5).encodePng()));
     EXPECT_EQ(show(QStringLiteral("file://") + DataFolder::path() + QStringLiteral("/image_0.jpg"))

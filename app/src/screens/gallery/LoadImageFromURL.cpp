@@ -23,8 +23,23 @@ QString urlDecoded(QString text) {
     return QUrl::fromPercentEncoding(text.toUtf8());
 }
 
+// By the parsed scheme, so that "FILE:" or "file:/" (which the network
+// layer reads as local files too) are judged as local files.
 bool isFileUrl(const QString& url) {
-    return url.startsWith(QLatin1String("file://"));
+    return QUrl(url).isLocalFile();
+}
+
+// The fixed names of the app's own scratch files in the data folder: a job's
+// pictures and thumbnails, the picked input picture and the inpainting input
+// and mask. Only the app's own file:// addresses may name them; a web
+// address under such a name would replace the app's input or show in place
+// of its output.
+bool isScratchFileName(const QString& name) {
+    static const QRegularExpression scratchName(
+        QStringLiteral("^(?:(?:image|thumbnail)_(?:[0-9]+|local)\\.jpg"
+                       "|tmpImageInput\\.jpg"
+                       "|inpaint_(?:input|mask)\\.png)$"));
+    return scratchName.match(name).hasMatch();
 }
 
 } // namespace
@@ -53,7 +68,7 @@ bool LoadImageFromURL::isCacheableFileName(const QString& name) {
 
 QString LoadImageFromURL::GetCachePathFromURL(const QString& url) {
     const QString name = GetFileNameFromURL(StrLeftOf(urlDecoded(url), QStringLiteral("?")));
-    if (!isCacheableFileName(name))
+    if (!isCacheableFileName(name) || (!isFileUrl(url) && isScratchFileName(name)))
         return {};
     return QDir(DataFolder::path()).filePath(name);
 }

@@ -42,7 +42,8 @@ public:
     void setScreenItem(QQuickItem* item);
 
     // The cache file of a URL: the data folder plus the URL's file name, or
-    // an empty text when that name is not a plain picture name.
+    // an empty text when that name is not a plain picture name or, for a web
+    // address, is the name of one of the app's own scratch files.
     static QString GetCachePathFromURL(const QString& url);
     static QString GetFileNameFromURL(const QString& url);
     static QString StrLeftOf(const QString& input, const QString& delimiter);
