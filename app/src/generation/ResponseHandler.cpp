@@ -5,6 +5,7 @@
 #include "core/AppManager.h"
 #include "generation/ArtworkStore.h"
 #include "generation/GenerationPipeline.h"
+#include "generation/PictureBase64.h"
 #include "generation/Thumbnails.h"
 #include "platform/DataFolder.h"
 #include "platform/Dates.h"
@@ -18,16 +19,6 @@ namespace Tavelo {
 namespace {
 
 const QString FILE_PREFIX = QStringLiteral("file://");
-
-// The bytes of a base64 text, decoded once without copying the text.
-std::optional<QByteArray> decodeBase64(const std::string& text) {
-    auto decoded =
-        QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
-                                       QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return std::move(decoded.decoded);
-}
 
 bool showsInputPicture(RequestType requestType) {
     return requestType == RequestType::INPAINT || requestType == RequestType::IMG2IMG ||
@@ -53,7 +44,7 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
     data.images.reset();
     const bool single = images.size() == 1;
     for (std::size_t n = 0; n < images.size(); ++n) {
-        const auto bytes = decodeBase64(images[n]);
+        const auto bytes = decodePictureBase64(images[n]);
         std::string().swap(images[n]); // the text is done with
         const auto picture = bytes ? Picture::decode(*bytes) : std::nullopt;
         if (!picture) {
@@ -61,13 +52,17 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
                        Log::generation());
             continue;
         }
-        app->outputTextureList.append(*picture);
         const Picture thumbnail =
             Thumbnails::resizeTexture(*picture, Thumbnails::MAX_WIDTH, Thumbnails::MAX_HEIGHT);
         const QString imagePath = folder.filePath(QStringLiteral("image_%1.jpg").arg(n));
         const QString thumbnailPath = folder.filePath(QStringLiteral("thumbnail_%1.jpg").arg(n));
-        DataFolder::writeBytes(imagePath, *bytes);
-        DataFolder::writeBytes(thumbnailPath, thumbnail.encodeJpeg(Thumbnails::JPEG_QUALITY));
+        // The files are the picture from here on: a file the write could not
+        // replace still holds an earlier job's picture, which must not be
+        // shown or kept as this one (writeBytes has logged why).
+        if (!DataFolder::writeBytes(imagePath, *bytes) ||
+            !DataFolder::writeBytes(thumbnailPath, thumbnail.encodeJpeg(Thumbnails::JPEG_QUALITY)))
+            continue;
+        app->outputTextureList.append(*picture);
         const QString imageUrl = FILE_PREFIX + imagePath;
         const QString thumbnailUrl = FILE_PREFIX + thumbnailPath;
         const QString id = newGuid();
