@@ -12,6 +12,7 @@ packages=(
     qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs libgl-dev fonts-inter
     fonts-material-design-icons-iconfont
     libsecret-1-dev
+    libsimdjson-dev
     # servers
     libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev libssl-dev
     libpng-dev libjpeg-dev

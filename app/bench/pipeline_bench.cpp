@@ -145,14 +145,30 @@ void BM_ReadMyArtworkList(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMyArtworkList)->Unit(benchmark::kMillisecond);
 
-// The first read of a text this run has not parsed (a new start).
-void BM_ParseMyArtworkList(benchmark::State& state) {
-    const std::string text = artworkListToJsonText(thousandArtworks());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(artworkListFromJsonText(text).ok());
-    state.counters["text_MB"] = double(text.size()) / 1e6;
+// The first read of a text the store has not parsed (a new start, or a
+// write by someone else). Most of what is left is the local time of each
+// artwork's date: with TZ unset the C library looks at the zone file again
+// for every conversion, with TZ set (":/etc/localtime" will do) it does not.
+void BM_FirstReadMyArtworkList(benchmark::State& state) {
+    runtime();
+    ArtworkStore store;
+    std::vector<Artwork> artworks = thousandArtworks();
+    // Two texts taken in turn, so that every read finds a text it has not
+    // parsed.
+    const QString first = QString::fromStdString(artworkListToJsonText(artworks));
+    artworks[0].publish = true;
+    const QString texts[] = {first, QString::fromStdString(artworkListToJsonText(artworks))};
+    auto& prefs = PreferenceStore::instance();
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prefs.setString(QLatin1String(ArtworkStore::KEY_ARTWORK_LIST), texts[turn++ % 2]);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store.myArtworkList().size());
+    }
+    state.counters["text_MB"] = double(texts[0].toUtf8().size()) / 1e6;
 }
-BENCHMARK(BM_ParseMyArtworkList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstReadMyArtworkList)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "generation/Artwork.h"
 
+#include "generation/ArtworkListReader.h"
 #include "generation/JsonFields.h"
 #include "platform/DataFolder.h"
 #include "screens/gallery/LoadImageFromURL.h"
@@ -43,16 +44,18 @@ QString qtextOf(const Json& fields, const char* key) {
     return QString::fromStdString(textOf(fields, key));
 }
 
-QString dateText(const QDateTime& date) {
-    return date.toString(Qt::ISODateWithMs);
+// An artwork without a date (read from a null) is written as null again: an
+// empty text would be read back as no date as well, but older readers could
+// not read it and set the whole list aside.
+Json dateJson(const QDateTime& date) {
+    return date.isValid() ? Json(date.toString(Qt::ISODateWithMs).toStdString()) : Json();
 }
 
 QDateTime dateFromText(const QString& text) {
-    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!date.isValid())
+    auto date = artworkDateFromText(text);
+    if (!date)
         throw FieldError("\"create_date\" is not a date: " + text.toStdString());
-    // Dates written with an offset were local times of this device.
-    return date.timeSpec() == Qt::OffsetFromUTC ? date.toLocalTime() : date;
+    return std::move(*date);
 }
 
 } // namespace
@@ -118,7 +121,7 @@ Json Artwork::toJson() const {
         .add("id", fromText(id))
         .add("uid", fromText(uid))
         .add("username", fromText(username))
-        .add("create_date", dateText(create_date).toStdString())
+        .add("create_date", dateJson(create_date))
         .add("width", width)
         .add("height", height)
         .add("bucketPath", fromText(bucketPath))
@@ -160,6 +163,16 @@ Outcome<Artwork> Artwork::fromJson(const Json& object) {
     }
 }
 
+std::optional<QDateTime> artworkDateFromText(const QString& text) {
+    if (text.isEmpty())
+        return QDateTime();
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid())
+        return std::nullopt;
+    // Dates written with an offset were local times of this device.
+    return date.timeSpec() == Qt::OffsetFromUTC ? date.toLocalTime() : date;
+}
+
 bool Artwork::isSaved() const {
     const QString name = imageUrl.mid(imageUrl.lastIndexOf(u'/') + 1);
     return !name.isEmpty() && LoadImageFromURL::isCacheableFileName(name) &&
@@ -168,6 +181,8 @@ bool Artwork::isSaved() const {
 
 Outcome<std::vector<Artwork>> artworkListFromJsonText(std::string_view text) {
     using Result = Outcome<std::vector<Artwork>>;
+    if (auto artworks = ArtworkListReader::readWrittenForm(text))
+        return std::move(*artworks);
     const auto json = parseJson(text);
     if (!json || !json->is_array())
         return Result::failure(QStringLiteral("the text is not a JSON list"));

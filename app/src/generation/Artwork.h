@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,7 +30,7 @@ public:
 
     // The local form kept in "artworkList": the twelve fields by name,
     // "create_date" as ISO 8601 text with milliseconds and the zone offset
-    // (or "Z" for UTC).
+    // (or "Z" for UTC), null when the artwork has no date.
     Json toJson() const;
     static Outcome<Artwork> fromJson(const Json& object);
 
@@ -50,6 +51,11 @@ public:
     PromptConfig promptConfig;
     bool publish = false;
 };
+
+// A "create_date" of the local form as it is read: local times written with
+// their offset come back as local times, an empty text as no date (an
+// invalid QDateTime). None for any other text that is no date.
+std::optional<QDateTime> artworkDateFromText(const QString& text);
 
 // The stored list's text and back. A text that is not a list of artworks is
 // a failure naming the first bad entry.

@@ -3,15 +3,21 @@
 
 #include "core/AppManager.h"
 #include "generation/Artwork.h"
+#include "generation/ArtworkListReader.h"
 #include "generation/ArtworkStore.h"
 #include "generation/Favourites.h"
+#include "generation/GenerationPipeline.h"
+#include "generation/PictureBase64.h"
 #include "generation/PreviewWindow.h"
 #include "generation/Thumbnails.h"
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
 #include "screens/gallery/LoadImageFromURL.h"
+#include "screens/generate/ImageInputFile.h"
+#include "screens/generate/UIInpaintScreen.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTimeZone>
 
 namespace Tavelo::Testing {
@@ -44,11 +50,6 @@ TEST(ResizeTextureTest, FitsTheBoxByTheTruncatingRule) {
 
 TEST(ResizeTextureTest, SmallPicturesComeBackUnchangedOthersAreResampledAtXOverNewWidth) {
     qtApp();
-    QImage gradient(512, 828, QImage::Format_RGBA8888);
-    for (int y = 0; y < gradient.height(); ++y)
-        for (int x = 0; x < gradient.width(); ++x)
-            gradient.setPixelColor(x, y, QColor(x / 2, y * 255 / 827, (x * y) % 256, 255 - x / 4));
-    const Picture input(gradient);
     const Picture small(100, 100, Qt::red);
     EXPECT_EQ(Thumbnails::resizeTexture(small, 256, 424).image().constBits(),
               small.image().constBits());
@@ -58,19 +59,36 @@ TEST(ResizeTextureTest, SmallPicturesComeBackUnchangedOthersAreResampledAtXOverN
     EXPECT_NE(edgeOut.image().constBits(), edge.image().constBits());
     EXPECT_EQ(edgeOut.image(), edge.image());
 
-    const Picture output = Thumbnails::resizeTexture(input, 256, 424);
-    ASSERT_EQ(QSize(output.width(), output.height()), QSize(256, 414));
-    int worst = 0;
-    for (int y = 0; y < output.height(); ++y)
-        for (int x = 0; x < output.width(); ++x) {
-            const QColor expected = input.sampleBilinear(double(x) / 256, double(y) / 414);
-            const QColor actual = output.pixel(x, y);
-            worst = std::max({worst, std::abs(expected.red() - actual.red()),
-                              std::abs(expected.green() - actual.green()),
-                              std::abs(expected.blue() - actual.blue()),
-                              std::abs(expected.alpha() - actual.alpha())});
-        }
-    EXPECT_LE(worst, 1) << "float arithmetic may round the last bit the other way, no more";
+    // Smooth gradients and noise; widths whose rows are no whole number of
+    // the resampler's blocks, heights that shrink by less and more than half.
+    QRandomGenerator random(7);
+    for (const QSize size :
+         {QSize(512, 828), QSize(300, 2000), QSize(257, 425), QSize(1000, 301)}) {
+        QImage pattern(size, QImage::Format_RGBA8888);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                pattern.setPixelColor(x, y,
+                                      x % 3 == 0 ? QColor::fromRgba(random.generate())
+                                                 : QColor(x * 255 / size.width(), y % 256,
+                                                          (x * y) % 256, 255 - x % 200));
+        const Picture input(pattern);
+        const Picture output = Thumbnails::resizeTexture(input, 256, 424);
+        ASSERT_EQ(QSize(output.width(), output.height()), Thumbnails::resizedSize(size, 256, 424));
+        int worst = 0;
+        for (int y = 0; y < output.height(); ++y)
+            for (int x = 0; x < output.width(); ++x) {
+                const QColor expected =
+                    input.sampleBilinear(double(x) / output.width(), double(y) / output.height());
+                const QColor actual = output.pixel(x, y);
+                worst = std::max({worst, std::abs(expected.red() - actual.red()),
+                                  std::abs(expected.green() - actual.green()),
+                                  std::abs(expected.blue() - actual.blue()),
+                                  std::abs(expected.alpha() - actual.alpha())});
+            }
+        EXPECT_LE(worst, 1)
+            << size.width() << "x" << size.height()
+            << ": fixed-point weights may round the last bit the other way, no more";
+    }
 }
 
 TEST_F(StoreUnitTest, CachePathsTakeThePlainPictureNameOrNothing) {
@@ -95,10 +113,30 @@ TEST_F(StoreUnitTest, CachePathsTakeThePlainPictureNameOrNothing) {
         {"https://host/x/", ""},
         {"https://host/x/%2E%2E.png", ""},
         {"https://host/x/PIC.JPG", ""},
+        // The app's own scratch files: named by its file addresses only.
+        {"https://host/x/image_0.jpg", ""},
+        {"https://host/x/thumbnail_12.jpg?token=1", ""},
+        {"https://host/x/image_local.jpg", ""},
+        {"https://host/o/images%2F20250131%2Fthumbnail_local.jpg", ""},
+        {"FILE:///data/app/thumbnail_3.jpg", "thumbnail_3.jpg"},
+        {"file:/data/app/image_local.jpg", "image_local.jpg"},
+        {"https://host/x/my_image_0.jpg", "my_image_0.jpg"},
+        {"https://host/x/image_0a.jpg", "image_0a.jpg"},
+        {"https://host/x/image_.jpg", "image_.jpg"},
     };
     for (const auto& [url, name] : cases) {
         const QString expected = *name ? folder + QLatin1String(name) : QString();
         EXPECT_EQ(LoadImageFromURL::GetCachePathFromURL(QLatin1String(url)), expected) << url;
+    }
+    for (const QString& scratch :
+         {ImageInputFile::FILE_NAME, UIInpaintScreen::INPUT_FILE, UIInpaintScreen::MASK_FILE}) {
+        EXPECT_EQ(
+            LoadImageFromURL::GetCachePathFromURL(QStringLiteral("https://host/x/") + scratch),
+            QString())
+            << scratch.toStdString();
+        EXPECT_EQ(
+            LoadImageFromURL::GetCachePathFromURL(QStringLiteral("file://") + folder + scratch),
+            folder + scratch);
     }
 }
 
@@ -249,6 +287,169 @@ TEST_F(StoreUnitTest, EveryReadIsTheCallersOwnList) {
     // A write made by someone else straight into the store is seen at once.
     prefs->setString(QLatin1String(ArtworkStore::KEY_ARTWORK_LIST), QStringLiteral("[]"));
     EXPECT_TRUE(store.myArtworkList().empty());
+}
+
+// Artworks with every field away from its default, and the values the
+// written form must keep apart: null and empty texts, escapes and non-ASCII
+// text, dates in local time, UTC and none, extreme numbers, every type.
+std::vector<Artwork> variedArtworks() {
+    std::vector<Artwork> list;
+    const QDateTime local = QDateTime(QDate(2025, 6, 1), QTime(8, 9, 10, 123)).toLocalTime();
+    for (const RequestType type : ALL_REQUEST_TYPES) {
+        Artwork artwork =
+            artworkAt(QStringLiteral("id-%1").arg(int(type)), local.addDays(int(type)));
+        PromptConfig& config = artwork.promptConfig;
+        config = PromptConfig(type);
+        config.positive_prompt =
+            QStringLiteral("a \"quoted\" \\ line\nbreak, caf\u00e9 \U0001F3A8");
+        config.negative_prompt = QStringLiteral("");
+        config.seed = std::numeric_limits<int>::lowest();
+        config.batch_size = 4;
+        config.steps = std::numeric_limits<int>::max();
+        config.cfg = 7.25f;
+        config.width = 828;
+        config.restore_faces = !config.restore_faces;
+        config.sampler_index =
+            type == RequestType::POSE ? std::nullopt : std::optional(QStringLiteral("DPM++"));
+        config.selectedAiNetworks = {{12, 0.8f}, {7, -0.35f}};
+        config.selectedTags = {3, 1, 2};
+        config.imageInputPath = QStringLiteral("/data/tmpImageInput.jpg");
+        config.imageMaskPath = std::nullopt;
+        config.denoise_strength = 1e-7f;
+        config.controlnet_pose_module = QStringLiteral("depth");
+        config.controlnet_endStep = 0.3333333f;
+        list.push_back(std::move(artwork));
+    }
+    list[1].create_date = QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC);
+    list[2].create_date = QDateTime();
+    list[2].uid = QString();
+    list[2].username = QStringLiteral("");
+    list[3].publish = false;
+    list[3].promptConfig.selectedAiNetworks.clear();
+    list[3].promptConfig.selectedTags.clear();
+    list[4].seed = -1;
+    return list;
+}
+
+// What the reader of single entries makes of a list text, as one text: the
+// reference the whole-list reader must match.
+std::string readEntryByEntry(const std::string& text) {
+    const auto json = parseJson(text);
+    if (!json || !json->is_array())
+        return "failure: the text is not a JSON list";
+    std::vector<Artwork> artworks;
+    for (const auto& entry : *json) {
+        auto artwork = Artwork::fromJson(entry);
+        if (!artwork)
+            return "failure: entry " + std::to_string(artworks.size()) + ": " +
+                   artwork.message().toStdString();
+        artworks.push_back(std::move(artwork).value());
+    }
+    return artworkListToJsonText(artworks);
+}
+
+std::string readWhole(const std::string& text) {
+    const auto artworks = artworkListFromJsonText(text);
+    return artworks ? artworkListToJsonText(artworks.value())
+                    : "failure: " + artworks.message().toStdString();
+}
+
+TEST_F(StoreUnitTest, TheWrittenListIsReadStraightIntoArtworksAsEntriesAreRead) {
+    const std::string text = artworkListToJsonText(variedArtworks());
+    const auto straight = ArtworkListReader::readWrittenForm(text);
+    ASSERT_TRUE(straight) << "a written list takes the straight road";
+    EXPECT_EQ(artworkListToJsonText(*straight), text);
+    EXPECT_EQ(readWhole(text), readEntryByEntry(text));
+    EXPECT_EQ(straight->at(2).uid.isNull(), true);
+    EXPECT_EQ(straight->at(2).username.isNull(), false);
+    EXPECT_EQ(straight->at(0).create_date.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(straight->at(1).create_date.timeSpec(), Qt::UTC);
+}
+
+TEST_F(StoreUnitTest, AnyOtherListTextIsJudgedByTheGeneralReader) {
+    const std::string written = artworkListToJsonText({variedArtworks()[0]});
+    // Each case changes one piece of the written text.
+    struct Case {
+        const char *from, *to;
+    };
+    const Case cases[] = {
+        {"{\"id\":\"id-0\",\"uid\":\"uid-1\",", "{\"uid\":\"uid-1\",\"id\":\"id-0\","}, // order
+        {"\"bucketPath\":\"20250131\",", ""},                   // a key missing
+        {"\"publish\":true}", "\"publish\":true,\"extra\":1}"}, // a key more
+        {"\"width\":512,", "\"width\":512.0,"},                 // a whole float
+        {"\"width\":512,", "\"width\":\"512\","},               // a text for a number
+        {"\"width\":512,", "\"width\":4294967296,"},            // beyond 32 bits
+        {"\"seed\":1234,", "\"seed\":null,"},                   // null keeps the default
+        {"\"selectedTags\":[3,1,2]", "\"selectedTags\":[3,null,2]"},
+        {"{\"id\":12,\"weight\":0.8}", "{\"weight\":0.8,\"id\":12}"},
+        {"{\"id\":12,\"weight\":0.8}", "{\"id\":12}"},
+        {"\"requestType\":0,", "\"requestType\":9,"},
+        {"\"requestType\":0,", ""},
+        {"\"promptConfig\":{", "\"promptConfig\":null,\"x\":{"},
+        {"\"create_date\":\"", "\"create_date\":\"not a date"},
+        {"\"create_date\":\"2025-06-01T08:09:10.123\"", "\"create_date\":\"\""}, // no date
+        {"\"publish\":true", "\"publish\":\"true\""},
+        {"\"id\":\"id-0\"", "\"id\":\"id-\\ud83c\\udfa8\""}, // an escaped pair
+        {"\"id\":\"id-0\"", "\"id\":\"id-\\ud83c\""},        // half a pair
+        {"[{", "[ {"},
+        {"}]", "}] x"},
+    };
+    for (const auto& [from, to] : cases) {
+        std::string text = written;
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, std::strlen(from), to);
+        EXPECT_EQ(readWhole(text), readEntryByEntry(text)) << text;
+    }
+}
+
+TEST(PictureBase64Test, DecodesAsQtDoesWhateverTheText) {
+    QRandomGenerator random(3);
+    QList<QByteArray> texts = {
+        "",     "=",    "==",   "====",     "QQ",           "QQ=",
+        "QQ==", "QUI=", "QUJD", "QUJD\n",   "QU JD",        "QU=D",
+        "Q===", "QR==", "-_-_", "QUJD====", "QUJDRA==QUJD", "\xff\xfe\xfd\xfc"};
+    for (int length = 0; length < 12; ++length) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (auto& byte : bytes)
+            byte = char(random.generate());
+        texts << bytes.toBase64() << bytes.toBase64(QByteArray::OmitTrailingEquals);
+    }
+    texts << Picture(64, 48, Qt::darkMagenta).encodePng().toBase64();
+    for (const QByteArray& text : texts) {
+        const auto qt =
+            QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            decodePictureBase64(std::string_view(text.constData(), std::size_t(text.size())));
+        ASSERT_EQ(decoded.has_value(), bool(qt)) << text.toStdString();
+        EXPECT_EQ(decoded.value_or(QByteArray()), qt.decoded) << text.toStdString();
+    }
+}
+
+TEST_F(StoreUnitTest, APictureWhoseFileCannotBeWrittenIsNeitherShownNorKept) {
+    AppManager app;
+    app.loadPromptConfigList();
+    GenerationPipeline pipeline;
+    ArtworkStore store;
+    // A folder where the second picture's file goes: its write fails, and an
+    // earlier job's picture there would otherwise stand in for it.
+    ASSERT_TRUE(QDir(DataFolder::path()).mkdir(QStringLiteral("image_1.jpg")));
+    AiData::StableDiffusionImageData data;
+    data.images.emplace();
+    for (const QColor colour : {Qt::red, Qt::green, Qt::blue})
+        data.images->push_back(Picture(6, 4, colour).encodePng().toBase64().toStdString());
+    Log::Capture log;
+    pipeline.HandleResponseComplete(RequestType::TXT2IMG, data);
+    ASSERT_EQ(app.previewArtworkList.size(), 2u);
+    EXPECT_TRUE(app.previewArtworkList[1].imageUrl.endsWith(QLatin1String("/image_2.jpg")));
+    EXPECT_EQ(app.outputTextureList.size(), 2);
+    const auto kept = store.myArtworkList();
+    ASSERT_EQ(kept.size(), 1u) << "picture 0 is the grid, picture 1 was not written";
+    EXPECT_EQ(kept[0].id, app.previewArtworkList[1].id);
+    EXPECT_EQ(
+        Picture::decode(*DataFolder::readBytes(kept[0].id + QStringLiteral(".jpg")))->pixel(0, 0),
+        QColor(Qt::blue));
+    EXPECT_FALSE(log.texts(Log::Level::Error).isEmpty());
 }
 
 } // namespace
