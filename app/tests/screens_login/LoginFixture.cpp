@@ -4,27 +4,11 @@
 #include "ui/PopupConfirm.h"
 
 #include <QCoreApplication>
-#include <filesystem>
 
 namespace Tavelo::Testing {
 
-namespace {
-
-// Without the build's definition the server is the one built beside this
-// program (build/<name>/cloud/tavelo-cloud).
-const bool cloudBinaryKnown = [] {
-    if (!qEnvironmentVariableIsEmpty("TAVELO_CLOUD_BINARY"))
-        return true;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe");
-    const auto server = program.parent_path().parent_path() / "cloud" / "tavelo-cloud";
-    qputenv("TAVELO_CLOUD_BINARY", QByteArray::fromStdString(server.string()));
-    return std::filesystem::exists(server);
-}();
-
-} // namespace
-
 LoginFixture::LoginFixture() {
-    EXPECT_TRUE(cloudBinaryKnown) << "tavelo-cloud is not built";
+    EXPECT_TRUE(server.isRunning()) << "tavelo-cloud did not start";
     SceneRegistry::clear();
     AppManager::PREVIOUS_SCREEN.clear();
     registerLoginScenes();

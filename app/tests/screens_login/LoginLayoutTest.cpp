@@ -6,24 +6,19 @@
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
 #include "screens_login/QStringPrinting.h"
+#include "support/AppWindow.h"
 #include "ui/DialogOpener.h"
-#include "ui/Fonts.h"
 #include "ui/PopupConfirm.h"
 #include "ui/UINotifications.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml/QQmlExtensionPlugin>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <iostream>
-
-Q_IMPORT_QML_PLUGIN(MurevaPlugin)
 
 namespace Tavelo::Testing {
 namespace {
@@ -47,31 +42,11 @@ Item {
     NotificationLayer { launcher: controller.uiNotifications.launcher }
 })";
 
-// The login screen and the dialogs in the app's phone-sized window: they come
-// up without QML warnings, no text is cut and every control can be touched.
-// With MUREVA_LOGIN_SHOTS=<folder> the window is saved as PNGs to look at (run
-// under xvfb-run with QT_QPA_PLATFORM=xcb for the full Material look).
+// The login screen and the dialogs in the app's window: they come up without
+// a warning, no text is cut and every control can be touched.
 class LoginLayoutTest : public RuntimeFixture {
 protected:
     LoginLayoutTest() {
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return loadFonts();
-        }();
-        EXPECT_TRUE(styled);
-        // The stand-in screen lies outside the module and imports it.
-        qml.addImportPath(QStringLiteral("qrc:/"));
-        qml.load(QUrl(QStringLiteral("qrc:/Mureva/SceneHost.qml")));
-        window = qobject_cast<QQuickWindow*>(qml.rootObjects().value(0));
-        EXPECT_NE(window, nullptr);
-        QElapsedTimer waited;
-        waited.start();
-        while (!(window->isExposed() && window->contentItem()->height() == 915) &&
-               waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        scenes.reset();
-        scenes = std::make_unique<SceneManager>(
-            &qml, window->findChild<QQuickItem*>(QStringLiteral("sceneStack")));
         SceneRegistry::clear();
         registerLoginScenes();
         standInFile.setFileTemplate(dir.filePath("StandIn-XXXXXX.qml"));
@@ -93,70 +68,22 @@ protected:
         return qobject_cast<UILoginScreen*>(scenes->controller(AppManager::LOGIN_SCREEN));
     }
 
-    // Real time for the animations of the window (the dialog's growth); the
-    // engine's clock keeps pace with it.
-    void settle(int milliseconds = 450) {
-        QElapsedTimer waited;
-        waited.start();
-        qint64 advanced = 0;
-        while (waited.elapsed() < milliseconds) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const qint64 now = waited.elapsed();
-            engine->advance((now - advanced) / 1000.0);
-            advanced = now;
-        }
-    }
-
-    // What a user would find wrong: a cut text, a control too small to tap.
-    static QStringList lookProblems(QQuickItem* item) {
-        QStringList problems;
-        if (!item->isVisible() || item->opacity() == 0)
-            return problems;
-        const QString what = QString::fromLatin1(item->metaObject()->className()) + " '" +
-                             item->property("text").toString() + "'";
-        if (item->inherits("QQuickText") && item->property("truncated").toBool())
-            problems << "cut text: " + what;
-        const bool control = item->inherits("QQuickMouseArea") ||
-                             item->inherits("QQuickAbstractButton") ||
-                             item->inherits("QQuickTextInput");
-        if (control && (item->width() < 44 || item->height() < 44) &&
-            !item->parentItem()->inherits("QQuickAbstractButton"))
-            problems
-                << QStringLiteral("small target %1x%2: ").arg(item->width()).arg(item->height()) +
-                       what;
-        for (QQuickItem* child : item->childItems())
-            problems << lookProblems(child);
-        return problems;
-    }
-    QStringList problems() const {
-        return log.texts(Log::Level::Warning) + log.texts(Log::Level::Error) +
-               lookProblems(window->contentItem());
-    }
-
-    void shoot(const QString& name) {
-        const QString folder = qEnvironmentVariable("MUREVA_LOGIN_SHOTS");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        window->grabWindow().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    }
+    // Nothing here talks to a server, so every warning is a fault.
+    QStringList problems() const { return appWindow.problems(log, AppWindow::Warnings::All); }
 
     Log::Capture log;
-    QQmlApplicationEngine qml;
-    QQuickWindow* window = nullptr;
+    AppWindow appWindow{*engine, scenes};
     QTemporaryDir dir;
     QTemporaryFile standInFile;
 };
 
 TEST_F(LoginLayoutTest, BothViewsAndTheFailureDialogShowWhole) {
-    settle();
-    shoot("login-view");
+    appWindow.shoot("login-view");
     EXPECT_EQ(problems(), QStringList{});
 
     loginScreen()->buttonSwitchToRegister->click();
     loginScreen()->inputName->setText("A rather long name for a person, to see the field");
-    settle();
-    shoot("register-view");
+    appWindow.shoot("register-view");
     EXPECT_EQ(problems(), QStringList{});
 
     auto* dialog = OpenDialog<PopupConfirm>(
@@ -170,9 +97,9 @@ TEST_F(LoginLayoutTest, BothViewsAndTheFailureDialogShowWhole) {
     dialog->buttonCancel->setVisible(false);
     ASSERT_NE(dialog->item(), nullptr);
     EXPECT_EQ(dialog->item()->parentItem(), scenes->item(AppManager::LOGIN_SCREEN));
-    settle();
+    appWindow.settle();
     EXPECT_EQ(dialog->item()->scale(), 1) << "grown to full size";
-    shoot("register-failed-dialog");
+    appWindow.shoot("register-failed-dialog");
     EXPECT_EQ(problems(), QStringList{});
 }
 
@@ -186,13 +113,11 @@ TEST_F(LoginLayoutTest, ProfileDeletionQuestionAndNotificationsShowWhole) {
     ASSERT_NE(screen, nullptr);
     auto* profile =
         OpenDialog<PopupUserProfile>(screen, "PopupUserProfile.qml", [](PopupUserProfile&) {});
-    settle();
-    shoot("profile-dialog");
+    appWindow.shoot("profile-dialog");
     EXPECT_EQ(problems(), QStringList{});
 
     profile->buttonDeleteAccount->click();
-    settle();
-    shoot("profile-delete-question");
+    appWindow.shoot("profile-delete-question");
     EXPECT_EQ(problems(), QStringList{});
 
     screen->uiNotifications->launcher()->useQueue = false;
@@ -200,8 +125,8 @@ TEST_F(LoginLayoutTest, ProfileDeletionQuestionAndNotificationsShowWhole) {
     screen->uiNotifications->LaunchFailNotification(
         "Delete User", "User delete failed: Deletion Failed! Because Please reauthenticate before "
                        "trying to delete this user");
-    settle(700);
-    shoot("notifications");
+    appWindow.settle(300);
+    appWindow.shoot("notifications");
     EXPECT_EQ(problems(), QStringList{});
 }
 
@@ -211,14 +136,14 @@ TEST_F(LoginLayoutTest, ScreenSwitchFromLoginToTheNextScreen) {
     std::vector<double> milliseconds;
     for (int i = 0; i < 9; ++i) {
         scenes->loadScene(AppManager::LOGIN_SCREEN);
-        settle(50);
+        appWindow.settle(50);
         bool swapped = false;
-        const auto connection =
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
+        const auto connection = QObject::connect(appWindow.window(), &QQuickWindow::frameSwapped,
+                                                 appWindow.window(), [&] { swapped = true; });
         QElapsedTimer timer;
         timer.start();
         scenes->loadScene(AppManager::GENERATE_SCREEN_TXT2IMG);
-        window->contentItem()->update();
+        appWindow.window()->contentItem()->update();
         while (!swapped && timer.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         milliseconds.push_back(timer.nsecsElapsed() / 1e6);

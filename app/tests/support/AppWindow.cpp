@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
@@ -30,6 +31,15 @@ bool styleAndFonts() {
     return loaded;
 }
 
+// An item that takes taps through a handler of its own rather than being a
+// control.
+bool tappable(const QQuickItem* item) {
+    for (const QObject* child : item->children())
+        if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool())
+            return true;
+    return false;
+}
+
 } // namespace
 
 AppWindow::AppWindow(Engine& engine, std::unique_ptr<SceneManager>& scenes)
@@ -37,6 +47,9 @@ AppWindow::AppWindow(Engine& engine, std::unique_ptr<SceneManager>& scenes)
     , _scenes(scenes) {
     EXPECT_TRUE(styleAndFonts()) << "the app's fonts did not load";
     _qml.addImageProvider(QLatin1String(UIPicture::PROVIDER), new PictureImageProvider);
+    // A test's own QML outside the module (a stand-in screen) imports it with
+    // its QML types too; the module's files find them beside themselves.
+    _qml.addImportPath(QStringLiteral("qrc:/"));
     _qml.load(QUrl(QStringLiteral("qrc:/Mureva/SceneHost.qml")));
     _window = qobject_cast<QQuickWindow*>(_qml.rootObjects().value(0));
     if (!_window) {
@@ -58,12 +71,25 @@ AppWindow::~AppWindow() {
     _scenes = std::make_unique<SceneManager>();
 }
 
+std::unique_ptr<QQuickItem> AppWindow::create(const char* file, const char* property,
+                                              QObject* model) {
+    QQmlComponent component(&_qml, QUrl(QStringLiteral("qrc:/Mureva/") + QLatin1String(file)));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{QLatin1String(property), QVariant::fromValue(model)}}));
+    EXPECT_TRUE(object) << file << ": " << component.errorString().toStdString();
+    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(object.release()));
+    if (item && _window)
+        item->setParentItem(_window->contentItem());
+    return item;
+}
+
 void AppWindow::settle(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
+    const double start = _engine.time();
     while (timer.elapsed() < milliseconds) {
         QCoreApplication::processEvents();
-        _engine.runFrames(1);
+        _engine.advance(start + double(timer.elapsed()) / 1000 - _engine.time());
     }
 }
 
@@ -77,8 +103,10 @@ void AppWindow::shoot(const QString& name) {
         << name.toStdString();
 }
 
-QStringList AppWindow::problems(const Log::Capture& log) const {
-    QStringList found = qmlProblems(log);
+QStringList AppWindow::problems(const Log::Capture& log, Warnings counted) const {
+    QStringList found = counted == Warnings::All
+                            ? log.texts(Log::Level::Warning) + log.texts(Log::Level::Error)
+                            : qmlProblems(log);
     if (_window)
         found << lookProblems(_window->contentItem());
     return found;
@@ -105,7 +133,7 @@ QStringList lookProblems(const QQuickItem* item) {
         problems << "cut text: " + what;
     const bool control = item->inherits("QQuickMouseArea") ||
                          item->inherits("QQuickAbstractButton") ||
-                         item->inherits("QQuickTextInput");
+                         item->inherits("QQuickTextInput") || tappable(item);
     // A button's own touch area is the button's size, checked on the button.
     const QQuickItem* parent = item->parentItem();
     if (control && (item->width() < SMALLEST_TARGET || item->height() < SMALLEST_TARGET) &&

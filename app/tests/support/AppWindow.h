@@ -1,9 +1,9 @@
 #pragma once
 
-// The app's own window for tests that render screens with their layouts:
-// SceneHost.qml (412 × 915, the Material style, the app's fonts and picture
-// provider), its scene stack driven by a scene manager. With
-// MUREVA_SCREENSHOT_DIR set (and a real display: run under xvfb-run with
+// The app's own window for tests that render screens or their parts with
+// their layouts: SceneHost.qml (412 × 915, the Material style, the app's
+// fonts and picture provider), its scene stack driven by a scene manager.
+// With MUREVA_SCREENSHOT_DIR set (and a real display: run under xvfb-run with
 // QT_QPA_PLATFORM=xcb) every shot is also saved there as a PNG for review.
 
 #include "platform/Engine.h"
@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 
 namespace Tavelo::Testing {
@@ -31,15 +32,24 @@ public:
     QQuickWindow* window() const { return _window; }
     QQmlApplicationEngine& qml() { return _qml; }
 
-    // Real time for animations, layout and picture loads: events and engine
-    // frames for about `milliseconds`.
+    // A part of a screen on its own (a bar, a strip, a popup's layout): the
+    // module's FILE made with `model` as its PROPERTY, shown on the window.
+    // Null, and a test failure, when it does not build.
+    std::unique_ptr<QQuickItem> create(const char* file, const char* property, QObject* model);
+
+    // Real time for animations, layout and picture loads: events for about
+    // `milliseconds`, the engine's clock keeping pace with them (so what
+    // lasts a while on it, a notification, is still there after).
     void settle(int milliseconds = 400);
     // Settles, then saves the window as NAME.png when screenshots are asked for.
     void shoot(const QString& name);
 
-    // What a user would find wrong on the window: the logged QML problems
-    // and the look problems of everything shown.
-    QStringList problems(const Log::Capture& log) const;
+    // Which logged warnings are problems: those of QML, JavaScript and Qt
+    // (the screens' own modules warn of what their servers answer), or all.
+    enum class Warnings { OfQml, All };
+    // What a user would find wrong on the window: the logged problems and
+    // the look problems of everything shown.
+    QStringList problems(const Log::Capture& log, Warnings counted = Warnings::OfQml) const;
 
 private:
     Engine& _engine;
@@ -53,7 +63,8 @@ private:
 QStringList qmlProblems(const Log::Capture& log);
 
 // What a user would find wrong below `item` (hidden items aside): a cut
-// text, or a control smaller than 44 × 44 to touch.
+// text, or a control (a mouse area, button, text field or item with a tap
+// handler) smaller than 44 × 44 to touch.
 QStringList lookProblems(const QQuickItem* item);
 
 } // namespace Tavelo::Testing
