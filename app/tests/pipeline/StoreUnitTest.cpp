@@ -137,6 +137,9 @@ TEST_F(StoreUnitTest, CachePathsTakeThePlainPictureNameOrNothing) {
         EXPECT_EQ(
             LoadImageFromURL::GetCachePathFromURL(QStringLiteral("file://") + folder + scratch),
             folder + scratch);
+        // A picked picture is previewed by its plain path (the mask editor
+        // opens it so).
+        EXPECT_EQ(LoadImageFromURL::GetCachePathFromURL(folder + scratch), folder + scratch);
     }
 }
 

@@ -29,6 +29,14 @@ bool isFileUrl(const QString& url) {
     return QUrl(url).isLocalFile();
 }
 
+// An address that names a host: anything with a scheme but a local file.
+// The app's own references to its files are file:// addresses or, for a
+// picked picture, the plain path.
+bool isWebUrl(const QString& url) {
+    const QUrl parsed(url);
+    return !parsed.scheme().isEmpty() && !parsed.isLocalFile();
+}
+
 // The fixed names of the app's own scratch files in the data folder: a job's
 // pictures and thumbnails, the picked input picture and the inpainting input
 // and mask. Only the app's own file:// addresses may name them; a web
@@ -68,7 +76,7 @@ bool LoadImageFromURL::isCacheableFileName(const QString& name) {
 
 QString LoadImageFromURL::GetCachePathFromURL(const QString& url) {
     const QString name = GetFileNameFromURL(StrLeftOf(urlDecoded(url), QStringLiteral("?")));
-    if (!isCacheableFileName(name) || (!isFileUrl(url) && isScratchFileName(name)))
+    if (!isCacheableFileName(name) || (isWebUrl(url) && isScratchFileName(name)))
         return {};
     return QDir(DataFolder::path()).filePath(name);
 }
