@@ -1,41 +1,38 @@
 #include "core/BottomNagivation.h"
 #include "core/CoreFixture.h"
 #include "core/TabHolder.h"
+#include "support/AppWindow.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QtQml/QQmlExtensionPlugin>
-
-Q_IMPORT_QML_PLUGIN(MurevaPlugin)
+#include <vector>
 
 namespace Tavelo::Testing {
 namespace {
 
 // The bars are parts of screens that later modules build; they are created
-// here with their models, as those screens will, and must come up clean.
+// here with their models, as those screens will, placed across the window
+// as the screens place them, and must come up clean.
 class BarLayoutsTest : public CoreFixture {
 protected:
-    std::unique_ptr<QQuickItem> create(const char* file, const char* property, QObject* model) {
-        QQmlComponent component(&qml, QUrl(QStringLiteral("qrc:/Mureva/") + QLatin1String(file)));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{QLatin1String(property), QVariant::fromValue(model)}}));
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));
+    // Nothing here talks to a server, so every warning is a fault.
+    QStringList problems() const { return appWindow.problems(log, AppWindow::Warnings::All); }
+
+    void placeAcross(QQuickItem& bar, qreal y) {
+        bar.setWidth(appWindow.window()->width());
+        bar.setHeight(bar.implicitHeight());
+        bar.setY(y);
     }
 
-    QStringList problems() const {
-        return log.texts(Log::Level::Warning) + log.texts(Log::Level::Error);
-    }
-
-    QQmlEngine qml;
+    AppWindow appWindow{*engine, scenes};
 };
 
 TEST_F(BarLayoutsTest, TheBottomBarShowsItsThreeButtons) {
     BottomNagivation navigation;
-    const auto bar = create("BottomNavigationBar.qml", "navigation", &navigation);
+    const auto bar = appWindow.create("BottomNavigationBar.qml", "navigation", &navigation);
     ASSERT_TRUE(bar);
     EXPECT_GE(bar->implicitHeight(), 44);
+    placeAcross(*bar, appWindow.window()->height() - bar->implicitHeight());
+    appWindow.shoot(QStringLiteral("bottom-bar"));
     EXPECT_EQ(problems(), QStringList{});
 }
 
@@ -43,10 +40,13 @@ TEST_F(BarLayoutsTest, TheTabRowTakesRowsOfAnyLength) {
     TabHolder full;
     QObject owner;
     TabHolder shortRow({new UIButton(&owner)}, {new UIButton(&owner), new UIButton(&owner)});
+    std::vector<std::unique_ptr<QQuickItem>> rows;
     for (TabHolder* tabs : {&full, &shortRow}) {
-        const auto row = create("ModeTabRow.qml", "tabs", tabs);
-        ASSERT_TRUE(row);
+        rows.push_back(appWindow.create("ModeTabRow.qml", "tabs", tabs));
+        ASSERT_TRUE(rows.back());
+        placeAcross(*rows.back(), (rows.size() - 1) * 2 * rows.back()->implicitHeight());
     }
+    appWindow.shoot(QStringLiteral("tab-rows"));
     EXPECT_EQ(problems(), QStringList{});
 }
 

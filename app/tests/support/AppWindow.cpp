@@ -63,12 +63,29 @@ AppWindow::AppWindow(Engine& engine, std::unique_ptr<SceneManager>& scenes)
     while (!(_window->isExposed() && _window->contentItem()->height() == WINDOW_HEIGHT) &&
            waited.elapsed() < EXPOSE_LIMIT_MS)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    _scenes = std::make_unique<SceneManager>(
+    auto shown = std::make_unique<SceneManager>(
         &_qml, _window->findChild<QQuickItem*>(QStringLiteral("sceneStack")));
+    // The outgoing manager keeps its survivors in a child of that name.
+    const QObject* survivors = _scenes ? _scenes->findChild<QObject*>(QStringLiteral("survivors"),
+                                                                      Qt::FindDirectChildrenOnly)
+                                       : nullptr;
+    if (survivors)
+        for (QObject* object : survivors->children())
+            _adopted.append(object);
+    handOver(*shown);
+    _scenes = std::move(shown);
 }
 
 AppWindow::~AppWindow() {
-    _scenes = std::make_unique<SceneManager>();
+    auto plain = std::make_unique<SceneManager>();
+    handOver(*plain);
+    _scenes = std::move(plain);
+}
+
+void AppWindow::handOver(SceneManager& next) const {
+    for (const QPointer<QObject>& object : _adopted)
+        if (object)
+            next.markSurvivesSceneChange(object);
 }
 
 std::unique_ptr<QQuickItem> AppWindow::create(const char* file, const char* property,

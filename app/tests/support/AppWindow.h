@@ -10,11 +10,11 @@
 #include "platform/Log.h"
 #include "platform/SceneManager.h"
 
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
-#include <QVariantMap>
 #include <memory>
 
 namespace Tavelo::Testing {
@@ -23,7 +23,10 @@ class AppWindow {
 public:
     // Opens the window and puts a manager of its scene stack into `scenes`
     // (the fixture's); when this goes, a manager without rendering takes
-    // its place, so the layouts go before their QML engine.
+    // its place, so the layouts go before their QML engine. What survived
+    // scene changes before the window (app-wide objects the fixture made
+    // and deletes itself) moves to each manager in turn rather than going
+    // with the one it was made under.
     AppWindow(Engine& engine, std::unique_ptr<SceneManager>& scenes);
     ~AppWindow();
     AppWindow(const AppWindow&) = delete;
@@ -52,8 +55,11 @@ public:
     QStringList problems(const Log::Capture& log, Warnings counted = Warnings::OfQml) const;
 
 private:
+    void handOver(SceneManager& next) const;
+
     Engine& _engine;
     std::unique_ptr<SceneManager>& _scenes;
+    QList<QPointer<QObject>> _adopted;
     QQmlApplicationEngine _qml;
     QQuickWindow* _window = nullptr;
 };
