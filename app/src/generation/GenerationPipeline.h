@@ -56,6 +56,9 @@ public:
     // preview window; the picture texts are released as they are decoded.
     void HandleResponseComplete(RequestType requestType,
                                 AiData::StableDiffusionImageData& outputImageData);
+    // Whether a finished job of that type shows its input picture in front
+    // of its results.
+    static bool ShowsInputPicture(RequestType requestType);
 
     // Refills AppManager's preview window (the artworks the viewer pages
     // through) from its _loadedArtworkList, or from `artworkList`, which

@@ -20,12 +20,12 @@ namespace {
 
 const QString FILE_PREFIX = QStringLiteral("file://");
 
-bool showsInputPicture(RequestType requestType) {
+} // namespace
+
+bool GenerationPipeline::ShowsInputPicture(RequestType requestType) {
     return requestType == RequestType::INPAINT || requestType == RequestType::IMG2IMG ||
            requestType == RequestType::POSE;
 }
-
-} // namespace
 
 void GenerationPipeline::HandleResponseComplete(RequestType requestType,
                                                 AiData::StableDiffusionImageData& data) {
@@ -76,7 +76,7 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
                                                    picture->height(), seed, config, false);
     }
     app->previewArtworkIndex = 0;
-    if (showsInputPicture(requestType)) {
+    if (ShowsInputPicture(requestType)) {
         const QString input = FILE_PREFIX + config.imageInputPath.value_or(QString());
         app->previewArtworkList.emplace(app->previewArtworkList.begin(), QStringLiteral(""),
                                         QStringLiteral(""), QStringLiteral(""), Dates::now(),

@@ -55,6 +55,22 @@ TEST_F(ViewerBrowsingTest, TheGridOfAFourPictureJobOpensTheTappedQuartersPicture
     EXPECT_EQ(app->previewArtworkIndex, 4);
 }
 
+TEST_F(ViewerBrowsingTest, AnImageInputBatchHasItsGridAfterTheInputPicture) {
+    // The pipeline's order for a four-picture image-to-image job: the input
+    // picture, the grid, the four pictures; it opens on the grid.
+    app->generateImageRequestType = RequestType::IMG2IMG;
+    UIEditArtworkScreen* screen = openViewer(artworks(6, 512, 512, 4), 1);
+    ASSERT_TRUE(screen->showingGridEntry());
+    EXPECT_FALSE(screen->buttonSave->interactable());
+    screen->detectButtonTapPosition->OnPointerDownEvent.raise(4);
+    EXPECT_EQ(app->previewArtworkIndex, 5);
+    EXPECT_TRUE(screen->buttonSave->interactable());
+    screen->OnExpandImageButton(0); // the input picture is not the grid
+    EXPECT_FALSE(screen->showingGridEntry());
+    screen->detectButtonTapPosition->OnPointerDownEvent.raise(2);
+    EXPECT_EQ(app->previewArtworkIndex, 0);
+}
+
 TEST_F(ViewerBrowsingTest, AfterAJobNextAndPreviousWrapRoundTheResults) {
     UIEditArtworkScreen* screen = openViewer(artworks(3), 2);
     screen->OnNextButton();

@@ -104,9 +104,20 @@ const Artwork* UIEditArtworkScreen::currentArtwork() const {
     return &app->previewArtworkList[std::size_t(app->previewArtworkIndex)];
 }
 
+// A batch's grid comes first among a job's results, unless the job shows
+// its input picture in front of them.
+int UIEditArtworkScreen::gridEntryIndex() const {
+    const AppManager* app = AppManager::instance();
+    return app && GenerationPipeline::ShowsInputPicture(app->generateImageRequestType) &&
+                   app->previewArtworkList.size() > 1
+               ? 1
+               : 0;
+}
+
 bool UIEditArtworkScreen::isSelectedGridImage(int index, int batch_size) const {
     const AppManager* app = AppManager::instance();
-    return batch_size != 1 && app && app->state() == AppManager::State::EDITING_IMAGE && index == 0;
+    return batch_size != 1 && app && app->state() == AppManager::State::EDITING_IMAGE &&
+           index == gridEntryIndex();
 }
 
 bool UIEditArtworkScreen::showingGridEntry() const {
@@ -269,7 +280,7 @@ void UIEditArtworkScreen::OnExpandImageButton(int index) {
 
 void UIEditArtworkScreen::OnBigimageTabQuarter(int index) {
     if (showingGridEntry())
-        OnExpandImageButton(index);
+        OnExpandImageButton(gridEntryIndex() + index);
 }
 
 void UIEditArtworkScreen::OnShowFullscreenPreview() {

@@ -152,6 +152,7 @@ private:
     void OnFavOnClicked();
     void OnFavOffClicked();
     bool isSelectedGridImage(int index, int batch_size) const;
+    int gridEntryIndex() const;
     // The picture an image-input job started from, put in front of its
     // results: shown for comparison, not an artwork of its own.
     bool showingInputPicture() const;
