@@ -21,6 +21,8 @@ template <typename Record, typename ReadEntry>
 std::vector<Record> parseList(std::string_view text, const char* key, ReadEntry readEntry) {
     if (isBlank(text))
         return {};
+    if (auto records = CatalogJson::readListFast<Record>(text))
+        return std::move(*records);
     const auto json = parseJson(text);
     if (!json || !(json->is_array() || json->is_null())) {
         Log::error(QStringLiteral("AiData: \"%1\" is not a JSON array; the list stays empty")

@@ -1,15 +1,23 @@
 #include "generation/AiDataRecordsJson.h"
 
+#include "generation/SimdJsonFields.h"
+
 namespace Tavelo::CatalogJson {
 namespace {
 
 using JsonFields::FieldError;
 using JsonFields::read;
+using JsonFields::readText;
+using SimdJsonFields::read;
+using SimdJsonFields::readText;
+
+// The readers below take either a Json object or a SimdJsonFields::KeyedObject:
+// the same rules, whichever parser read the text.
 
 // A "_str" key is required: an entry without it cannot be converted.
-template <typename Converter>
-auto convertText(const Json& object, const char* key, Converter convert) {
-    const auto text = JsonFields::readText(object, key);
+template <typename Object, typename Converter>
+auto convertText(const Object& object, const char* key, Converter convert) {
+    const auto text = readText(object, key);
     if (!text)
         throw FieldError(std::string("\"") + key + "\" is missing");
     auto value = convert(*text);
@@ -18,19 +26,20 @@ auto convertText(const Json& object, const char* key, Converter convert) {
     return std::move(*value);
 }
 
-template <typename E>
-E enumField(const Json& object, const char* key) {
+template <typename E, typename Object>
+E enumField(const Object& object, const char* key) {
     return convertText(object, key, [](const std::string& text) { return enumFromText<E>(text); });
 }
 
-template <typename E>
-std::vector<E> enumListField(const Json& object, const char* key) {
+template <typename E, typename Object>
+std::vector<E> enumListField(const Object& object, const char* key) {
     return convertText(object, key,
                        [](const std::string& text) { return enumListFromText<E>(text); });
 }
 
 // The members both model records share, from the keys of the same names.
-void readModel(const Json& object, AiDataRecords::AiModel& model) {
+template <typename Object>
+void readModel(const Object& object, AiDataRecords::AiModel& model) {
     read(object, "id", model.id);
     read(object, "display_name", model.display_name);
     read(object, "filename", model.filename);
@@ -47,17 +56,8 @@ QString nameBeforeFirstDot(const QString& filename) {
     return dot < 0 ? filename : filename.left(dot);
 }
 
-Json enumListJson(const auto& values) {
-    auto array = Json::array();
-    for (const auto value : values)
-        array.push_back(static_cast<int>(value));
-    return array;
-}
-
-} // namespace
-
-AiDataRecords::AiModelCheckpoint checkpointFromJson(const Json& object) {
-    JsonFields::requireObject(object, "a checkpoint");
+template <typename Object>
+AiDataRecords::AiModelCheckpoint readCheckpoint(const Object& object) {
     AiDataRecords::AiModelCheckpoint checkpoint;
     readModel(object, checkpoint);
     if (checkpoint.filename.isNull())
@@ -79,8 +79,8 @@ AiDataRecords::AiModelCheckpoint checkpointFromJson(const Json& object) {
     return checkpoint;
 }
 
-AiDataRecords::AiModelAdditionalNetwork networkFromJson(const Json& object) {
-    JsonFields::requireObject(object, "an add-on network");
+template <typename Object>
+AiDataRecords::AiModelAdditionalNetwork readNetwork(const Object& object) {
     AiDataRecords::AiModelAdditionalNetwork network;
     readModel(object, network);
     network.model_type = enumField<AiDataEnums::ModelType>(object, "model_type_str");
@@ -94,8 +94,8 @@ AiDataRecords::AiModelAdditionalNetwork networkFromJson(const Json& object) {
     return network;
 }
 
-AiDataRecords::Tag tagFromJson(const Json& object) {
-    JsonFields::requireObject(object, "a tag");
+template <typename Object>
+AiDataRecords::Tag readTag(const Object& object) {
     AiDataRecords::Tag tag;
     read(object, "tag_id", tag.tag_id);
     read(object, "type_id", tag.type_id);
@@ -107,11 +107,86 @@ AiDataRecords::Tag tagFromJson(const Json& object) {
     return tag;
 }
 
-AiDataRecords::SupriseMe supriseMeFromJson(const Json& object) {
-    JsonFields::requireObject(object, "a surprise-me entry");
+template <typename Object>
+AiDataRecords::SupriseMe readSupriseMe(const Object& object) {
     AiDataRecords::SupriseMe entry;
     read(object, "prompt", entry.prompt);
     return entry;
+}
+
+Json enumListJson(const auto& values) {
+    auto array = Json::array();
+    for (const auto value : values)
+        array.push_back(static_cast<int>(value));
+    return array;
+}
+
+// The whole list read by simdjson, or none when the text is not a JSON array
+// or an entry is not read alike by both roads (a duplicate key, a value that
+// is not of its field's type) or cannot be converted at all: the general
+// reader then judges the text and logs why, as it always has.
+template <typename Record, typename ReadEntry>
+std::optional<std::vector<Record>> readList(std::string_view text, ReadEntry readEntry) {
+    simdjson::dom::parser parser;
+    const auto root = SimdJsonFields::parse(parser, text);
+    simdjson::dom::array list;
+    if (!root || root->get_array().get(list))
+        return std::nullopt;
+    try {
+        std::vector<Record> records;
+        records.reserve(list.size());
+        for (const SimdJsonFields::element entry : list)
+            records.push_back(readEntry(SimdJsonFields::KeyedObject(entry)));
+        return records;
+    } catch (const SimdJsonFields::OtherForm&) {
+        return std::nullopt;
+    } catch (const FieldError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+AiDataRecords::AiModelCheckpoint checkpointFromJson(const Json& object) {
+    return readCheckpoint(JsonFields::requireObject(object, "a checkpoint"));
+}
+
+AiDataRecords::AiModelAdditionalNetwork networkFromJson(const Json& object) {
+    return readNetwork(JsonFields::requireObject(object, "an add-on network"));
+}
+
+AiDataRecords::Tag tagFromJson(const Json& object) {
+    return readTag(JsonFields::requireObject(object, "a tag"));
+}
+
+AiDataRecords::SupriseMe supriseMeFromJson(const Json& object) {
+    return readSupriseMe(JsonFields::requireObject(object, "a surprise-me entry"));
+}
+
+template <>
+std::optional<std::vector<AiDataRecords::AiModelCheckpoint>>
+readListFast<AiDataRecords::AiModelCheckpoint>(std::string_view text) {
+    return readList<AiDataRecords::AiModelCheckpoint>(text,
+                                                      readCheckpoint<SimdJsonFields::KeyedObject>);
+}
+
+template <>
+std::optional<std::vector<AiDataRecords::AiModelAdditionalNetwork>>
+readListFast<AiDataRecords::AiModelAdditionalNetwork>(std::string_view text) {
+    return readList<AiDataRecords::AiModelAdditionalNetwork>(
+        text, readNetwork<SimdJsonFields::KeyedObject>);
+}
+
+template <>
+std::optional<std::vector<AiDataRecords::Tag>>
+readListFast<AiDataRecords::Tag>(std::string_view text) {
+    return readList<AiDataRecords::Tag>(text, readTag<SimdJsonFields::KeyedObject>);
+}
+
+template <>
+std::optional<std::vector<AiDataRecords::SupriseMe>>
+readListFast<AiDataRecords::SupriseMe>(std::string_view text) {
+    return readList<AiDataRecords::SupriseMe>(text, readSupriseMe<SimdJsonFields::KeyedObject>);
 }
 
 Json toJson(const AiDataRecords::AiModelCheckpoint& checkpoint) {

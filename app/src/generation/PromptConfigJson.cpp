@@ -1,4 +1,5 @@
 #include "generation/PromptConfig.h"
+#include "generation/PromptConfigWrittenForm.h"
 
 namespace Tavelo {
 namespace {
@@ -112,6 +113,10 @@ Outcome<PromptConfig> PromptConfig::fromJson(const Json& object, RequestType typ
 
 Outcome<PromptConfig> PromptConfig::fromJsonText(std::string_view text,
                                                  RequestType typeWhenAbsent) {
+    // The written form always names its type, so `typeWhenAbsent` only matters
+    // to the general reader.
+    if (auto config = PromptConfigWrittenForm::readText(text, typeWhenAbsent))
+        return std::move(*config);
     const auto json = parseJson(text);
     if (!json)
         return Outcome<PromptConfig>::failure(QStringLiteral("the text is not JSON"));

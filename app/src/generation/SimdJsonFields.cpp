@@ -1,0 +1,127 @@
+#include "generation/SimdJsonFields.h"
+
+#include "generation/JsonFields.h"
+
+#include <limits>
+
+namespace Tavelo::SimdJsonFields {
+
+namespace {
+
+using simdjson::dom::element_type;
+
+// parseJson's limit: brackets nested deeper are refused there, so here too.
+constexpr std::size_t MAX_NESTING = 64;
+
+QString qtext(std::string_view text) {
+    // Never a null QString: an empty text is written back as "", not null.
+    return text.empty() ? QString(QLatin1String(""))
+                        : QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+std::optional<element> parse(simdjson::dom::parser& parser, std::string_view text,
+                             std::size_t readable) {
+    const bool padded = readable >= text.size() + simdjson::SIMDJSON_PADDING;
+    // The tape counts the document itself as one level above the root.
+    element root;
+    if (parser.allocate(text.size(), MAX_NESTING + 1) ||
+        parser.parse(text.data(), text.size(), !padded).get(root))
+        return std::nullopt;
+    return root;
+}
+
+Members::Members(element value) {
+    simdjson::dom::object object;
+    require(!value.get_object().get(object));
+    _next = object.begin();
+    _end = object.end();
+}
+
+element Members::next(std::string_view key) {
+    require(_next != _end && _next.key_equals(key));
+    return (_next++).value();
+}
+
+KeyedObject::KeyedObject(element value) {
+    require(!value.get_object().get(_object));
+}
+
+std::optional<element> KeyedObject::find(std::string_view key) const {
+    std::optional<element> found;
+    for (auto it = _object.begin(); it != _object.end(); ++it) {
+        if (it.key_equals(key)) {
+            require(!found);
+            found = it.value();
+        }
+    }
+    return found;
+}
+
+std::optional<std::string> readText(const KeyedObject& object, std::string_view key) {
+    const auto value = object.find(key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    std::string_view text;
+    require(!value->get_string().get(text));
+    return std::string(text);
+}
+
+void read(element value, QString& field) {
+    if (value.is_null())
+        return;
+    std::string_view text;
+    require(!value.get_string().get(text));
+    field = qtext(text);
+}
+
+void read(element value, std::optional<QString>& field) {
+    if (value.is_null()) {
+        field.reset();
+        return;
+    }
+    QString text;
+    read(value, text);
+    field = std::move(text);
+}
+
+void read(element value, int& field) {
+    if (value.is_null())
+        return;
+    std::int64_t number = 0;
+    require(value.type() == element_type::INT64 && !value.get_int64().get(number) &&
+            number >= std::numeric_limits<int>::lowest() &&
+            number <= std::numeric_limits<int>::max());
+    field = int(number);
+}
+
+void read(element value, float& field) {
+    if (value.is_null())
+        return;
+    double number = 0;
+    require(value.is_number() && !value.get_double().get(number));
+    field = JsonFields::narrowToFloat(number);
+}
+
+void read(element value, bool& field) {
+    if (value.is_null())
+        return;
+    require(!value.get_bool().get(field));
+}
+
+void read(element value, std::vector<int>& field) {
+    if (value.is_null())
+        return;
+    simdjson::dom::array array;
+    require(!value.get_array().get(array));
+    std::vector<int> numbers;
+    numbers.reserve(array.size());
+    for (const element entry : array) {
+        require(!entry.is_null());
+        read(entry, numbers.emplace_back());
+    }
+    field = std::move(numbers);
+}
+
+} // namespace Tavelo::SimdJsonFields
