@@ -15,7 +15,9 @@ namespace {
 class BarLayoutsTest : public CoreFixture {
 protected:
     // Nothing here talks to a server, so every warning is a fault.
-    QStringList problems() const { return appWindow.problems(log, AppWindow::Warnings::All); }
+    QStringList look(const QString& shot) {
+        return appWindow.look(shot, log, AppWindow::Warnings::All);
+    }
 
     void placeAcross(QQuickItem& bar, qreal y) {
         bar.setWidth(appWindow.window()->width());
@@ -32,8 +34,7 @@ TEST_F(BarLayoutsTest, TheBottomBarShowsItsThreeButtons) {
     ASSERT_TRUE(bar);
     EXPECT_GE(bar->implicitHeight(), 44);
     placeAcross(*bar, appWindow.window()->height() - bar->implicitHeight());
-    appWindow.shoot(QStringLiteral("bottom-bar"));
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look(QStringLiteral("bottom-bar")), QStringList{});
 }
 
 TEST_F(BarLayoutsTest, TheTabRowTakesRowsOfAnyLength) {
@@ -46,8 +47,7 @@ TEST_F(BarLayoutsTest, TheTabRowTakesRowsOfAnyLength) {
         ASSERT_TRUE(rows.back());
         placeAcross(*rows.back(), (rows.size() - 1) * 2 * rows.back()->implicitHeight());
     }
-    appWindow.shoot(QStringLiteral("tab-rows"));
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look(QStringLiteral("tab-rows")), QStringList{});
 }
 
 } // namespace

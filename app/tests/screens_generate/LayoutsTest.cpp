@@ -32,32 +32,30 @@ TEST_F(LayoutsTest, TheScreenAndItsPopupsComeUpCleanly) {
     txt2img().selectedTags = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     UIGenerateScreen* screen = openTxt2img();
     ASSERT_NE(screenItem(), nullptr);
-    appWindow.shoot(QStringLiteral("txt2img"));
+    EXPECT_EQ(appWindow.look(QStringLiteral("txt2img"), log), QStringList{});
 
     screen->SetPromptText(
         QString(QStringLiteral("a very long prompt with many words ")).repeated(12));
     screen->OnAdvanceSettingOpen();
-    appWindow.shoot(QStringLiteral("txt2img-long-prompt"));
+    EXPECT_EQ(appWindow.look(QStringLiteral("txt2img-long-prompt"), log), QStringList{});
     if (auto* form = screenItem()->findChild<QQuickItem*>(QStringLiteral("generateForm"))) {
         form->setProperty("contentY", form->property("contentHeight").toReal() - form->height());
-        appWindow.shoot(QStringLiteral("txt2img-advanced"));
+        EXPECT_EQ(appWindow.look(QStringLiteral("txt2img-advanced"), log), QStringList{});
     }
 
     AppManager::instance()->setTagFilterBy(QStringLiteral("All"));
     screen->OnPopupTags();
-    appWindow.shoot(QStringLiteral("popup-tags"));
+    EXPECT_EQ(appWindow.look(QStringLiteral("popup-tags"), log), QStringList{});
     openedDialog<PopupTags>(screen)->OnClose();
     appWindow.settle();
 
     screen->OnPromptHistoryButton();
-    appWindow.shoot(QStringLiteral("popup-prompt-history"));
+    EXPECT_EQ(appWindow.look(QStringLiteral("popup-prompt-history"), log), QStringList{});
     openedDialog<PopupPromptHistory>(screen)->OnClosePopup();
     appWindow.settle();
 
     OpenDialog<PopupSettings>(screen, QStringLiteral("PopupSettings.qml"), [](PopupSettings&) {});
-    appWindow.shoot(QStringLiteral("popup-settings"));
-
-    EXPECT_EQ(qmlProblems(log), QStringList{});
+    EXPECT_EQ(appWindow.look(QStringLiteral("popup-settings"), log), QStringList{});
 }
 
 // A figure, not a check: from the login screen to the text-to-image screen

@@ -1,7 +1,7 @@
 // The four picture screens and the upscale dialog with their layouts in the
-// app's window: no QML warnings, the input card as tall as the controller
-// says. With MUREVA_SCREENSHOT_DIR set (and a real display: run it under
-// Xvfb) each state is also saved there as a PNG for review.
+// app's window: nothing a user would find wrong, the input card as tall as
+// the controller says. With MUREVA_SCREENSHOT_DIR set (and a real display:
+// run it under Xvfb) each state is also saved there as a PNG for review.
 
 #include "screens/generate/PopupUpScale.h"
 #include "screens/generate/UIGenerateScreenInpaint.h"
@@ -30,7 +30,7 @@ TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
         auto* screen = open<UIGenerateScreenImageInput>(scene);
         ASSERT_TRUE(screen);
         screen->OnAdvanceSettingOpen();
-        appWindow.shoot(scene + QStringLiteral("-empty"));
+        EXPECT_EQ(appWindow.look(scene + QStringLiteral("-empty"), log), QStringList{});
         EXPECT_EQ(screen->imageInputView->height(), 250);
 
         const RequestType type = screen->requestType;
@@ -45,12 +45,12 @@ TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
             ASSERT_TRUE(DataFolder::writeBytes(*configOf(type).imageMaskPath, mask.encodePng()));
         }
         screen->RefreshImageInput();
-        appWindow.shoot(scene + QStringLiteral("-picture"));
+        EXPECT_EQ(appWindow.look(scene + QStringLiteral("-picture"), log), QStringList{});
         // The mode's own settings at the end of the open advanced settings.
         auto* form = scenes->item(scene)->findChild<QQuickItem*>(QStringLiteral("generateForm"));
         ASSERT_TRUE(form);
         form->setProperty("contentY", form->property("contentHeight").toDouble() - form->height());
-        appWindow.shoot(scene + QStringLiteral("-settings"));
+        EXPECT_EQ(appWindow.look(scene + QStringLiteral("-settings"), log), QStringList{});
         // The layout gave the picture the card's width; the heights follow.
         EXPECT_GT(screen->imageInputView->pictureWidth(), 300);
         EXPECT_DOUBLE_EQ(screen->imageInputView->height(),
@@ -59,8 +59,7 @@ TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
     PopupUpScale* popup =
         PopupUpScale::OfferFromViewer(scenes->controller(AppManager::GENERATE_SCREEN_UPSCALE));
     ASSERT_TRUE(popup->item());
-    appWindow.shoot(QStringLiteral("PopupUpScale"));
-    EXPECT_EQ(qmlProblems(log), QStringList());
+    EXPECT_EQ(appWindow.look(QStringLiteral("PopupUpScale"), log), QStringList{});
 }
 
 } // namespace

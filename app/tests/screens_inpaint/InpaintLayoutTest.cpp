@@ -47,7 +47,7 @@ TEST_F(InpaintLayoutTest, OneFingerPaintsWhereItIsOnThePictureAndTwoFingersOnlyZ
     // Fitted: the full width, in the picture's shape.
     EXPECT_DOUBLE_EQ(paintable->width(), sketch.width());
     EXPECT_DOUBLE_EQ(paintable->height(), sketch.width() * 768 / 512);
-    appWindow.shoot(QStringLiteral("inpaint-start"));
+    EXPECT_EQ(appWindow.look(QStringLiteral("inpaint-start"), log), QStringList{});
 
     // Two fingers spread to twice their distance about the sketch centre.
     const QPointF centre = sketch.center();
@@ -75,7 +75,7 @@ TEST_F(InpaintLayoutTest, OneFingerPaintsWhereItIsOnThePictureAndTwoFingersOnlyZ
     for (const QPointF& at : {from, (from + to) / 2, to})
         EXPECT_EQ(mask.pixel(pictureAt(at)), qRgb(255, 255, 255)) << at.x() << "," << at.y();
     EXPECT_EQ(mask.pixel(pictureAt(centre + QPointF(0, 60))), qRgb(0, 0, 0));
-    appWindow.shoot(QStringLiteral("inpaint-stroke-zoomed"));
+    EXPECT_EQ(appWindow.look(QStringLiteral("inpaint-stroke-zoomed"), log), QStringList{});
 
     // Back to the fitted picture, the stroke in place.
     auto* zoom = item<TwoFingerControl>("zoom");
@@ -85,12 +85,12 @@ TEST_F(InpaintLayoutTest, OneFingerPaintsWhereItIsOnThePictureAndTwoFingersOnlyZ
     EXPECT_EQ(paintable->position(),
               QPointF(sketch.width() - paintable->width(), sketch.height() - paintable->height()) /
                   2);
-    appWindow.shoot(QStringLiteral("inpaint-stroke"));
+    EXPECT_EQ(appWindow.look(QStringLiteral("inpaint-stroke"), log), QStringList{});
 
     screen->buttonFinish->click();
     const Png written = readPng(dataFile(UIInpaintScreen::MASK_FILE));
     EXPECT_EQ(written.pixels.pixel(pictureAt((from + to) / 2)), qRgb(255, 255, 255));
-    EXPECT_EQ(qmlProblems(log), QStringList{});
+    EXPECT_EQ(appWindow.problems(log), QStringList{});
 }
 
 } // namespace

@@ -69,7 +69,9 @@ protected:
     }
 
     // Nothing here talks to a server, so every warning is a fault.
-    QStringList problems() const { return appWindow.problems(log, AppWindow::Warnings::All); }
+    QStringList look(const QString& shot) {
+        return appWindow.look(shot, log, AppWindow::Warnings::All);
+    }
 
     Log::Capture log;
     AppWindow appWindow{*engine, scenes};
@@ -78,13 +80,11 @@ protected:
 };
 
 TEST_F(LoginLayoutTest, BothViewsAndTheFailureDialogShowWhole) {
-    appWindow.shoot("login-view");
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look("login-view"), QStringList{});
 
     loginScreen()->buttonSwitchToRegister->click();
     loginScreen()->inputName->setText("A rather long name for a person, to see the field");
-    appWindow.shoot("register-view");
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look("register-view"), QStringList{});
 
     auto* dialog = OpenDialog<PopupConfirm>(
         loginScreen(), loginScreen()->popupConfirmTemplate,
@@ -99,8 +99,7 @@ TEST_F(LoginLayoutTest, BothViewsAndTheFailureDialogShowWhole) {
     EXPECT_EQ(dialog->item()->parentItem(), scenes->item(AppManager::LOGIN_SCREEN));
     appWindow.settle();
     EXPECT_EQ(dialog->item()->scale(), 1) << "grown to full size";
-    appWindow.shoot("register-failed-dialog");
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look("register-failed-dialog"), QStringList{});
 }
 
 TEST_F(LoginLayoutTest, ProfileDeletionQuestionAndNotificationsShowWhole) {
@@ -113,12 +112,10 @@ TEST_F(LoginLayoutTest, ProfileDeletionQuestionAndNotificationsShowWhole) {
     ASSERT_NE(screen, nullptr);
     auto* profile =
         OpenDialog<PopupUserProfile>(screen, "PopupUserProfile.qml", [](PopupUserProfile&) {});
-    appWindow.shoot("profile-dialog");
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look("profile-dialog"), QStringList{});
 
     profile->buttonDeleteAccount->click();
-    appWindow.shoot("profile-delete-question");
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look("profile-delete-question"), QStringList{});
 
     screen->uiNotifications->launcher()->useQueue = false;
     screen->uiNotifications->LaunchSuccessNotification("Delete User", "User deleted successfully");
@@ -126,8 +123,7 @@ TEST_F(LoginLayoutTest, ProfileDeletionQuestionAndNotificationsShowWhole) {
         "Delete User", "User delete failed: Deletion Failed! Because Please reauthenticate before "
                        "trying to delete this user");
     appWindow.settle(300);
-    appWindow.shoot("notifications");
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look("notifications"), QStringList{});
 }
 
 // The figure of the note: from the request to load the next screen to its

@@ -14,7 +14,9 @@ namespace {
 class PickerLayoutTest : public PickerTest {
 protected:
     // Nothing here talks to a server, so every warning is a fault.
-    QStringList problems() const { return appWindow.problems(log, AppWindow::Warnings::All); }
+    QStringList look(const QString& shot) {
+        return appWindow.look(shot, log, AppWindow::Warnings::All);
+    }
 
     int loadedPictures(const PopupAiNetwork& popup) {
         int loaded = 0;
@@ -41,8 +43,7 @@ TEST_F(PickerLayoutTest, NetworkPopupLoadsTheVisibleCardsOnly) {
     // Two columns of tall cards: some rows are on screen, most of the ten are not.
     EXPECT_GE(loaded, 2);
     EXPECT_LT(loaded, 10);
-    appWindow.shoot(QStringLiteral("popup-networks"));
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look(QStringLiteral("popup-networks")), QStringList{});
 }
 
 TEST_F(PickerLayoutTest, CheckpointPopupAndStripsComeUpClean) {
@@ -67,8 +68,7 @@ TEST_F(PickerLayoutTest, CheckpointPopupAndStripsComeUpClean) {
     EXPECT_GT(checkpointStrip->height(), 150);
     networkStrip->setPosition({16, 16 + checkpointStrip->height() + 24});
     engine->runFrames(5);
-    appWindow.shoot(QStringLiteral("strips"));
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look(QStringLiteral("strips")), QStringList{});
     checkpointStrip->setVisible(false);
     networkStrip->setVisible(false);
 
@@ -77,11 +77,10 @@ TEST_F(PickerLayoutTest, CheckpointPopupAndStripsComeUpClean) {
     const auto layout = appWindow.create("PopupAiNetwork.qml", "controller", &popup);
     ASSERT_TRUE(layout);
     engine->runFrames(5);
-    appWindow.shoot(QStringLiteral("popup-checkpoints"));
+    EXPECT_EQ(look(QStringLiteral("popup-checkpoints")), QStringList{});
     popup.OnFilterByChanged(2); // no favourites: the empty state
     engine->runFrames(5);
-    appWindow.shoot(QStringLiteral("popup-empty"));
-    EXPECT_EQ(problems(), QStringList{});
+    EXPECT_EQ(look(QStringLiteral("popup-empty")), QStringList{});
 }
 
 } // namespace

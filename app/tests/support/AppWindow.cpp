@@ -129,6 +129,14 @@ QStringList AppWindow::problems(const Log::Capture& log, Warnings counted) const
     return found;
 }
 
+QStringList AppWindow::look(const QString& name, const Log::Capture& log, Warnings counted) {
+    shoot(name);
+    QStringList found = problems(log, counted);
+    for (QString& problem : found)
+        problem.prepend(name + QStringLiteral(": "));
+    return found;
+}
+
 QStringList qmlProblems(const Log::Capture& log) {
     QStringList found;
     for (const Log::Line& line : log.lines())

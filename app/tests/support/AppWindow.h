@@ -53,6 +53,9 @@ public:
     // What a user would find wrong on the window: the logged problems and
     // the look problems of everything shown.
     QStringList problems(const Log::Capture& log, Warnings counted = Warnings::OfQml) const;
+    // Shoots NAME and gives its problems, each led by the name.
+    QStringList look(const QString& name, const Log::Capture& log,
+                     Warnings counted = Warnings::OfQml);
 
 private:
     void handOver(SceneManager& next) const;
