@@ -1,5 +1,7 @@
 // Cold start: from starting the app's process to its first rendered frame of
 // the splash (offscreen), measured from outside; the app reports the frame.
+#include "BenchmarkMain.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,9 +37,5 @@ static void BM_ColdStartToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Tavelo::Bench::runBenchmarks(argc, argv);
 }

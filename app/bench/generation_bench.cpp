@@ -2,10 +2,10 @@
 // full-size catalog load from its remote texts, and an image-to-image job
 // record around a 1024 x 1024 JPEG, base64 and body text included.
 
+#include "BenchmarkMain.h"
 #include "generation/AiData.h"
 #include "generation/PromptConfig.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -159,12 +159,8 @@ BENCHMARK(BM_Img2ImgRecordAround1024Jpeg)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     // The catalog writes its whole checkpoint list to the log; the figures are
     // of the work, not of a terminal printing it.
     QLoggingCategory::setFilterRules(QStringLiteral("mureva.*=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::runBenchmarks(argc, argv);
 }

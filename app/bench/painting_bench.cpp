@@ -1,6 +1,7 @@
 // Painting a mask over a 1024 × 1024 picture: whole strokes of 200 touch
 // points, the share of one frame (a few touch points, the view's tinted copy
 // included), and the mask's read-back with its PNG encoding at finish.
+#include "BenchmarkMain.h"
 #include "platform/painting/PaintController.h"
 #include "platform/painting/PaintManager.h"
 #include "platform/painting/PaintView.h"
@@ -102,9 +103,5 @@ BENCHMARK(BM_MaskReadBackAndPng)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 // service's own latency; a window adds at most one frame for the
 // once-per-frame completion check.
 
+#include "BenchmarkMain.h"
 #include "accounts/AuthManager.h"
 #include "accounts/CredentialStore.h"
 #include "core/CloudServicesManager.h"
@@ -57,8 +58,20 @@ struct Services {
     }
 };
 
+// Made on first use and deleted while the application still exists: the
+// server stops, and its data folder and the app's go with it.
+Services* shared = nullptr;
+
+void stopServices() {
+    delete shared;
+    shared = nullptr;
+}
+
 Services& services() {
-    static Services* shared = new Services;
+    if (!shared) {
+        shared = new Services;
+        qAddPostRoutine(stopServices);
+    }
     return *shared;
 }
 
@@ -87,9 +100,5 @@ BENCHMARK(BM_ReturningGuestLogin)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::runBenchmarks(argc, argv);
 }
