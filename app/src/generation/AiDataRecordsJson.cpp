@@ -125,24 +125,16 @@ Json enumListJson(const auto& values) {
 // or an entry is not read alike by both roads (a duplicate key, a value that
 // is not of its field's type) or cannot be converted at all: the general
 // reader then judges the text and logs why, as it always has.
-template <typename Record, typename ReadEntry>
-std::optional<std::vector<Record>> readList(std::string_view text, ReadEntry readEntry) {
-    simdjson::dom::parser parser;
-    const auto root = SimdJsonFields::parse(parser, text);
-    simdjson::dom::array list;
-    if (!root || root->get_array().get(list))
-        return std::nullopt;
-    try {
-        std::vector<Record> records;
-        records.reserve(list.size());
-        for (const SimdJsonFields::element entry : list)
-            records.push_back(readEntry(SimdJsonFields::KeyedObject(entry)));
-        return records;
-    } catch (const SimdJsonFields::OtherForm&) {
-        return std::nullopt;
-    } catch (const FieldError&) {
-        return std::nullopt;
-    }
+template <typename Record>
+std::optional<std::vector<Record>>
+readList(std::string_view text, Record (*readEntry)(const SimdJsonFields::KeyedObject&)) {
+    return SimdJsonFields::readArray<Record>(text, [readEntry](SimdJsonFields::element entry) {
+        try {
+            return readEntry(SimdJsonFields::KeyedObject(entry));
+        } catch (const FieldError&) {
+            throw SimdJsonFields::OtherForm();
+        }
+    });
 }
 
 } // namespace

@@ -44,20 +44,7 @@ Artwork readArtwork(element value) {
 } // namespace
 
 std::optional<std::vector<Artwork>> readWrittenForm(std::string_view text) {
-    simdjson::dom::parser parser;
-    const auto root = SimdJsonFields::parse(parser, text);
-    simdjson::dom::array list;
-    if (!root || root->get_array().get(list))
-        return std::nullopt;
-    try {
-        std::vector<Artwork> artworks;
-        artworks.reserve(list.size());
-        for (const element entry : list)
-            artworks.push_back(readArtwork(entry));
-        return artworks;
-    } catch (const SimdJsonFields::OtherForm&) {
-        return std::nullopt;
-    }
+    return SimdJsonFields::readArray<Artwork>(text, readArtwork);
 }
 
 } // namespace Tavelo::ArtworkListReader

@@ -37,6 +37,12 @@ struct Parts {
     Images images;
 };
 
+// The same while the simdjson tree is alive: the pictures still in its buffer.
+struct TreeParts {
+    Json rest;
+    std::optional<std::vector<std::string_view>> images;
+};
+
 // The value the general parser makes of the same text: it reads a number
 // without sign or fraction as unsigned, and the last of two equal keys wins.
 Json toJson(element value) {
@@ -75,10 +81,10 @@ Json toJson(element value) {
 
 // `value` as Json, with the texts of its "images" list taken out when `value`
 // is an object holding one list of texts under that key.
-Parts split(element value) {
+TreeParts split(element value) {
     if (!value.is_object())
         return {toJson(value), std::nullopt};
-    Parts parts{Json::object(), std::nullopt};
+    TreeParts parts{Json::object(), std::nullopt};
     const simdjson::dom::object members = value.get_object().value_unsafe();
     for (const auto [key, member] : members) {
         if (key != "images") {
@@ -88,12 +94,12 @@ Parts split(element value) {
         // A second list, or one holding other values, is the general road's.
         SimdJsonFields::require(!parts.images && member.is_array());
         const simdjson::dom::array list = member.get_array().value_unsafe();
-        std::vector<std::string> images;
+        std::vector<std::string_view> images;
         images.reserve(list.size());
         for (const element image : list) {
             std::string_view text;
             SimdJsonFields::require(!image.get_string().get(text));
-            images.emplace_back(text);
+            images.push_back(text);
         }
         parts.images = std::move(images);
     }
@@ -102,7 +108,8 @@ Parts split(element value) {
 
 // The reply read by simdjson, which is many times faster on megabytes of
 // pictures; none when the text is not JSON or the split cannot match the
-// general road, whose judgement then stands. `text` is released once parsed.
+// general road, whose judgement then stands. `text` is released once the
+// split has succeeded, before the pictures are copied out of the tree.
 template <typename Split>
 std::optional<Parts> readFast(QByteArray& text, Split splitRoot) {
     // Room for the parser's padding lets it read the reply in place; a reply
@@ -114,12 +121,17 @@ std::optional<Parts> readFast(QByteArray& text, Split splitRoot) {
                               std::size_t(text.capacity()));
     if (!root)
         return std::nullopt;
-    text = QByteArray();
+    TreeParts tree;
     try {
-        return splitRoot(*root);
+        tree = splitRoot(*root);
     } catch (const SimdJsonFields::OtherForm&) {
         return std::nullopt;
     }
+    text = QByteArray();
+    Parts parts{std::move(tree.rest), std::nullopt};
+    if (tree.images)
+        parts.images.emplace(tree.images->begin(), tree.images->end());
+    return parts;
 }
 
 std::optional<Json> parseOnce(QByteArray& text) {
@@ -159,7 +171,7 @@ Outcome<AiData::RunpodResponseData> readRunpodResponse(QByteArray text) {
             return split(root);
         // The pictures are in the object under "output"; a second "output" is
         // the general road's.
-        Parts reply{Json::object(), std::nullopt};
+        TreeParts reply{Json::object(), std::nullopt};
         bool outputSeen = false;
         const simdjson::dom::object members = root.get_object().value_unsafe();
         for (const auto [key, member] : members) {

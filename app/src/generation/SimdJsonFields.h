@@ -33,6 +33,26 @@ inline void require(bool condition) {
 std::optional<element> parse(simdjson::dom::parser& parser, std::string_view text,
                              std::size_t readable = 0);
 
+// The entries of the array `text` holds, each read by `readEntry`; none when
+// the text is no JSON array or an entry is another form.
+template <typename Record, typename ReadEntry>
+std::optional<std::vector<Record>> readArray(std::string_view text, ReadEntry readEntry) {
+    simdjson::dom::parser parser;
+    const auto root = parse(parser, text);
+    simdjson::dom::array list;
+    if (!root || root->get_array().get(list))
+        return std::nullopt;
+    try {
+        std::vector<Record> records;
+        records.reserve(list.size());
+        for (const element entry : list)
+            records.push_back(readEntry(entry));
+        return records;
+    } catch (const OtherForm&) {
+        return std::nullopt;
+    }
+}
+
 // The members of one object, taken in the order a writer puts them.
 class Members {
 public:

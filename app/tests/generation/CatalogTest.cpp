@@ -2,7 +2,6 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 
-#include <QFile>
 #include <QTimeZone>
 
 namespace Tavelo::Testing {
@@ -120,11 +119,9 @@ TEST_F(CatalogTest, LookUpsTakeTheFirstExactMatch) {
 
 // The remote configuration a new back end starts with must load whole.
 TEST_F(CatalogTest, TheBackEndsSeedConfigurationLoads) {
-    QFile file(QStringLiteral(MUREVA_TEST_DATA "/../../../cloud/data/seed-config.json"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto seed = parseJson(file.readAll().toStdString());
-    ASSERT_TRUE(seed && seed->is_object());
-    const auto value = [&](const char* key) { return seed->value(key, std::string()); };
+    const auto seed = seedConfiguration();
+    ASSERT_TRUE(seed.is_object());
+    const auto value = [&](const char* key) { return seed.value(key, std::string()); };
     Log::Capture log;
     catalog.loadFromTexts(value(AiData::KEY_CHECKPOINTS), value(AiData::KEY_ADDITIONAL_NETWORKS),
                           value(AiData::KEY_TAGS), value(AiData::KEY_SUPRISE_ME));

@@ -20,6 +20,13 @@ std::string readGenerationData(const QString& relativePath) {
     return file.readAll().toStdString();
 }
 
+Json seedConfiguration() {
+    QFile file(QStringLiteral(MUREVA_TEST_DATA "/../../../cloud/data/seed-config.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return Json();
+    return parseJson(file.readAll().toStdString()).value_or(Json());
+}
+
 void expectMatchesGolden(const std::string& actual, const QString& goldenName) {
     const auto path = generationDataPath(QStringLiteral("golden/") + goldenName);
     if (qEnvironmentVariableIntValue("MUREVA_UPDATE_GOLDEN") == 1) {

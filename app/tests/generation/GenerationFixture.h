@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generation/AiData.h"
+#include "platform/Json.h"
 #include "platform/PreferenceStore.h"
 
 #include <QString>
@@ -14,6 +15,9 @@ namespace Tavelo::Testing {
 // The bytes of a file under tests/data/generation.
 std::string readGenerationData(const QString& relativePath);
 QString generationDataPath(const QString& relativePath);
+
+// The remote configuration a new back end starts with (cloud/data), or null.
+Json seedConfiguration();
 
 // Compares a JSON text with a golden file byte for byte; on a difference the
 // failure lists the differing members (as a JSON patch) and both texts.
