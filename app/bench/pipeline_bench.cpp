@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -87,6 +88,49 @@ long peakKilobytes() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
+// Resident kilobytes of this process from /proc/self/status: "VmRSS" now,
+// "VmHWM" its peak since the last resetResidentPeak().
+long residentKilobytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+void resetResidentPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The reply's reading alone: parse, pictures out, the rest read as the record.
+// peak_extra_MB is the most the reading holds resident beside the reply
+// (buffers that simdjson reserves but never touches do not count).
+void BM_ReadFivePictureReply(benchmark::State& state) {
+    const QByteArray reply = fivePictureReply();
+    long peakExtra = 0;
+    for (auto _ : state) {
+        QByteArray text = reply;
+        text.detach();
+        state.PauseTiming();
+        const long before = residentKilobytes("VmRSS");
+        resetResidentPeak();
+        state.ResumeTiming();
+        auto data = ReplyReading::readImageData(std::move(text));
+        benchmark::DoNotOptimize(data.value().images->size());
+        state.PauseTiming();
+        peakExtra = std::max(peakExtra, residentKilobytes("VmHWM") - before);
+        state.ResumeTiming();
+    }
+    state.counters["reply_MB"] = double(reply.size()) / 1e6;
+    state.counters["peak_extra_MB"] = double(peakExtra) / 1e3;
+}
+BENCHMARK(BM_ReadFivePictureReply)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_HandleResponseComplete(benchmark::State& state) {
     auto& rt = runtime();
