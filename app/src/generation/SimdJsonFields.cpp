@@ -2,6 +2,7 @@
 
 #include "generation/JsonFields.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Tavelo::SimdJsonFields {
@@ -45,18 +46,28 @@ element Members::next(std::string_view key) {
 }
 
 KeyedObject::KeyedObject(element value) {
-    require(!value.get_object().get(_object));
+    simdjson::dom::object object;
+    require(!value.get_object().get(object));
+    _members.reserve(object.size());
+    for (const auto [key, member] : object)
+        _members.push_back({key, member});
+    std::vector<std::string_view> keys;
+    keys.reserve(_members.size());
+    for (const auto& member : _members)
+        keys.push_back(member.key);
+    std::sort(keys.begin(), keys.end());
+    require(std::adjacent_find(keys.begin(), keys.end()) == keys.end());
 }
 
 std::optional<element> KeyedObject::find(std::string_view key) const {
-    std::optional<element> found;
-    for (auto it = _object.begin(); it != _object.end(); ++it) {
-        if (it.key_equals(key)) {
-            require(!found);
-            found = it.value();
+    for (std::size_t step = 0; step < _members.size(); ++step) {
+        const std::size_t at = (_next + step) % _members.size();
+        if (_members[at].key == key) {
+            _next = at + 1;
+            return _members[at].value;
         }
     }
-    return found;
+    return std::nullopt;
 }
 
 std::optional<std::string> readText(const KeyedObject& object, std::string_view key) {

@@ -74,7 +74,14 @@ public:
     std::optional<element> find(std::string_view key) const;
 
 private:
-    simdjson::dom::object _object;
+    struct Member {
+        std::string_view key;
+        element value;
+    };
+    std::vector<Member> _members;
+    // Readers mostly ask for the keys in the order they are written, so a
+    // look-up starts after the member found last.
+    mutable std::size_t _next = 0;
 };
 
 // The conversions JsonFields::read makes, for values of the type it expects:
