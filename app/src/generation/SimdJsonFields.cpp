@@ -25,10 +25,17 @@ QString qtext(std::string_view text) {
 std::optional<element> parse(simdjson::dom::parser& parser, std::string_view text,
                              std::size_t readable) {
     const bool padded = readable >= text.size() + simdjson::SIMDJSON_PADDING;
-    // The tape counts the document itself as one level above the root.
+    // The tape counts the document itself as one level above the root. A
+    // parser that is used again keeps its buffers, growing them when a text
+    // is larger, and its depth.
+    constexpr std::size_t depth = MAX_NESTING + 1;
+    if (parser.max_depth() != depth &&
+        parser.allocate(
+            std::max({text.size(), parser.capacity(), simdjson::dom::MINIMAL_DOCUMENT_CAPACITY}),
+            depth))
+        return std::nullopt;
     element root;
-    if (parser.allocate(text.size(), MAX_NESTING + 1) ||
-        parser.parse(text.data(), text.size(), !padded).get(root))
+    if (parser.parse(text.data(), text.size(), !padded).get(root))
         return std::nullopt;
     return root;
 }
