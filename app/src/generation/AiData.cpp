@@ -77,6 +77,10 @@ void AiData::loadTags(std::string_view text) {
 void AiData::loadCheckpoints(std::string_view text) {
     checkpoints =
         parseList<AiModelCheckpoint>(text, KEY_CHECKPOINTS, CatalogJson::checkpointFromJson);
+    // The whole list as JSON is a sizeable part of a catalog load: made only
+    // when the line is written.
+    if (!Log::generation().isInfoEnabled())
+        return;
     auto list = Json::array();
     for (const auto& checkpoint : checkpoints)
         list.push_back(CatalogJson::toJson(checkpoint));
