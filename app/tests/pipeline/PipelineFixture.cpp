@@ -169,6 +169,16 @@ bool PipelineFixture::waitForJobEnd() {
     return runPaced([this] { return app->state() != AppManager::State::CREATING_IMAGE; });
 }
 
+Json PipelineFixture::sentRecord() {
+    EXPECT_TRUE(waitForJobEnd());
+    EXPECT_EQ(app->state(), AppManager::State::EDITING_IMAGE)
+        << app->server_error_msg.toStdString();
+    const auto text = DataFolder::readText(GenerationPipeline::REQUEST_FILE);
+    const auto record = text ? parseJson(text->toStdString()) : std::nullopt;
+    EXPECT_TRUE(record);
+    return record.value_or(Json::object());
+}
+
 bool PipelineFixture::waitForUploads() {
     return waitFor([this] { return store->uploadsUnderWay() == 0; }, 60);
 }

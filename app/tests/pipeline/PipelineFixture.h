@@ -8,11 +8,11 @@
 #include "core/RemoteConfigManager.h"
 #include "generation/ArtworkStore.h"
 #include "generation/GenerationPipeline.h"
-#include "support/ServerProcess.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
 #include "platform/cloud/CloudPlatform.h"
+#include "support/ServerProcess.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -54,6 +54,9 @@ protected:
     double pace = 10;
     bool runPaced(const std::function<bool()>& done, double realSeconds = 60);
     bool waitForJobEnd();
+    // Once the job has ended well: the record the pipeline sent (its
+    // "request.txt").
+    Json sentRecord();
     bool waitForUploads();
 
     // The job configuration of that type, small and quick to paint.

@@ -44,13 +44,7 @@ protected:
                     step->buttonNext->click();
                     break;
                 }
-        EXPECT_TRUE(waitForJobEnd());
-        EXPECT_EQ(app->state(), AppManager::State::EDITING_IMAGE)
-            << app->server_error_msg.toStdString();
-        const auto text = DataFolder::readText(GenerationPipeline::REQUEST_FILE);
-        const auto record = text ? parseJson(text->toStdString()) : std::nullopt;
-        EXPECT_TRUE(record);
-        return record.value_or(Json::object());
+        return sentRecord();
     }
 
     FakeGalleryBridge gallery;

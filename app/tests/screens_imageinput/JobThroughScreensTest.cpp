@@ -32,17 +32,6 @@ protected:
         return screen;
     }
 
-    // The job record the pipeline sent, once the job has ended well.
-    Json sentRecord() {
-        EXPECT_TRUE(waitForJobEnd());
-        EXPECT_EQ(app->state(), AppManager::State::EDITING_IMAGE)
-            << app->server_error_msg.toStdString();
-        const auto text = DataFolder::readText(GenerationPipeline::REQUEST_FILE);
-        const auto record = text ? parseJson(text->toStdString()) : std::nullopt;
-        EXPECT_TRUE(record);
-        return record.value_or(Json::object());
-    }
-
     FakeGalleryBridge gallery;
     QTemporaryDir galleryFolder;
 };

@@ -248,27 +248,20 @@ void UIGenerateScreenGuidedMode::OnGenerateButton() {
     storeTheme(NONE);
     if (!theme)
         return;
-    const QString refusal = QStringLiteral("Please add image and mask");
     switch (theme->variant) {
     case Variant::TEXT:
         manager->AddPromptHistory(promptConfig->positive_prompt);
         TakeFormSettings(*promptConfig);
         break;
     case Variant::IMAGE:
-        if (!RequireImage(false, refusal))
+        if (!TakePictureFormSettings(false, *promptConfig))
             return;
-        TakeFormSettings(*promptConfig);
-        promptConfig->width = imageTexture().width();
-        promptConfig->height = imageTexture().height();
         promptConfig->batch_size = 1;
         promptConfig->clip_skip = 2;
         break;
     case Variant::POSE:
-        if (!RequireImage(false, refusal))
+        if (!TakePictureFormSettings(false, *promptConfig))
             return;
-        TakeFormSettings(*promptConfig);
-        promptConfig->width = imageTexture().width();
-        promptConfig->height = imageTexture().height();
         promptConfig->batch_size = 1;
         promptConfig->controlnet_useDepth = true;
         promptConfig->controlnet_pose_module = QStringLiteral("openpose");
@@ -277,11 +270,8 @@ void UIGenerateScreenGuidedMode::OnGenerateButton() {
         promptConfig->controlnet_endStep = 1;
         break;
     case Variant::INPAINT:
-        if (!RequireImage(true, refusal))
+        if (!TakePictureFormSettings(true, *promptConfig))
             return;
-        TakeFormSettings(*promptConfig);
-        promptConfig->width = imageTexture().width();
-        promptConfig->height = imageTexture().height();
         promptConfig->inpaint_full_res = true;
         break;
     }
@@ -295,6 +285,18 @@ void UIGenerateScreenGuidedMode::TakeFormSettings(PromptConfig& promptConfig) {
     promptConfig.denoise_strength = sliderDenoise->value() / 10;
     Log::info(promptConfig.Serialize(), Log::ui());
     promptConfig.save();
+}
+
+// A picture theme: refused without its picture (and mask); otherwise the
+// form's settings, then the picture's size.
+bool UIGenerateScreenGuidedMode::TakePictureFormSettings(bool needsMask,
+                                                         PromptConfig& promptConfig) {
+    if (!RequireImage(needsMask, QStringLiteral("Please add image and mask")))
+        return false;
+    TakeFormSettings(promptConfig);
+    promptConfig.width = imageTexture().width();
+    promptConfig.height = imageTexture().height();
+    return true;
 }
 
 bool UIGenerateScreenGuidedMode::fixedPictureCount() const {

@@ -119,6 +119,7 @@ private:
     void LoadSteps();
     // The form's controls written into the configuration, which is saved.
     void TakeFormSettings(PromptConfig& promptConfig);
+    bool TakePictureFormSettings(bool needsMask, PromptConfig& promptConfig);
     void RefreshInputArea();
     QList<GuidedModeStep*> makeSteps(MODE theme);
     QList<GuidedModeStep*>* stepsOf(MODE theme);
