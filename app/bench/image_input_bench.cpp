@@ -1,5 +1,6 @@
 // A picked 4,000 × 3,000 JPEG: stored within the 1024 limit as the shared
 // input file, then loaded into memory as the input area shows it.
+#include "BenchmarkMain.h"
 #include "platform/DataFolder.h"
 #include "platform/Picture.h"
 #include "platform/gallery/GalleryBridge.h"
@@ -32,9 +33,5 @@ static void BM_PickLargeJpeg(benchmark::State& state) {
 BENCHMARK(BM_PickLargeJpeg)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Tavelo::Bench::runBenchmarks<QGuiApplication>(argc, argv);
 }
