@@ -237,37 +237,31 @@ void UIEditArtworkScreen::SetButtonEnabled(UIButton* button, bool isEnabled) {
 }
 
 void UIEditArtworkScreen::OnNextButton() {
-    AppManager* app = AppManager::instance();
-    if (!app)
-        return;
-    const int n = int(app->previewArtworkList.size());
-    if (app->state() == AppManager::State::EDITING_IMAGE) {
-        if (n < 2)
-            return;
-        app->previewArtworkIndex = (app->previewArtworkIndex + 1) % n;
-    } else if (app->previewArtworkIndex + 1 < n) {
-        ++app->previewArtworkIndex;
-    } else {
-        GenerationPipeline::instance()->loadMyArtworkAsPreview(
-            app->startMyArtworkIndex + WINDOW_SIZE, WINDOW_SIZE, 0);
-    }
-    UpdateUI();
+    Browse(+1);
 }
 
 void UIEditArtworkScreen::OnPrevButton() {
+    Browse(-1);
+}
+
+// A job's results wrap round; the gallery's window pages to its neighbour at
+// either end, pointing at the entry next to the one left.
+void UIEditArtworkScreen::Browse(int step) {
     AppManager* app = AppManager::instance();
     if (!app)
         return;
     const int n = int(app->previewArtworkList.size());
+    const int next = app->previewArtworkIndex + step;
     if (app->state() == AppManager::State::EDITING_IMAGE) {
         if (n < 2)
             return;
-        app->previewArtworkIndex = (app->previewArtworkIndex + n - 1) % n;
-    } else if (app->previewArtworkIndex > 0) {
-        --app->previewArtworkIndex;
+        app->previewArtworkIndex = (next + n) % n;
+    } else if (next >= 0 && next < n) {
+        app->previewArtworkIndex = next;
     } else {
         GenerationPipeline::instance()->loadMyArtworkAsPreview(
-            app->startMyArtworkIndex - WINDOW_SIZE, WINDOW_SIZE, WINDOW_SIZE - 1);
+            app->startMyArtworkIndex + step * WINDOW_SIZE, WINDOW_SIZE,
+            step > 0 ? 0 : WINDOW_SIZE - 1);
     }
     UpdateUI();
 }

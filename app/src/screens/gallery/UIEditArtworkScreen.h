@@ -148,6 +148,8 @@ signals:
 private:
     Routine StartRoutine();
     void UpdateUI();
+    // One entry on (+1) or back (-1).
+    void Browse(int step);
     void fitBigPreview(const Artwork& artwork);
     void OnFavOnClicked();
     void OnFavOffClicked();
