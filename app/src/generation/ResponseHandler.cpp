@@ -5,8 +5,8 @@
 #include "core/AppManager.h"
 #include "generation/ArtworkStore.h"
 #include "generation/GenerationPipeline.h"
-#include "generation/PictureBase64.h"
 #include "generation/Thumbnails.h"
+#include "platform/Base64.h"
 #include "platform/DataFolder.h"
 #include "platform/Dates.h"
 #include "platform/Guid.h"
@@ -44,7 +44,7 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
     data.images.reset();
     const bool single = images.size() == 1;
     for (std::size_t n = 0; n < images.size(); ++n) {
-        const auto bytes = decodePictureBase64(images[n]);
+        const auto bytes = Base64::decode(images[n]);
         std::string().swap(images[n]); // the text is done with
         const auto picture = bytes ? Picture::decode(*bytes) : std::nullopt;
         if (!picture) {

@@ -7,9 +7,9 @@
 #include "generation/ArtworkStore.h"
 #include "generation/Favourites.h"
 #include "generation/GenerationPipeline.h"
-#include "generation/PictureBase64.h"
 #include "generation/PreviewWindow.h"
 #include "generation/Thumbnails.h"
+#include "platform/Base64.h"
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
 #include "screens/gallery/LoadImageFromURL.h"
@@ -406,7 +406,7 @@ TEST_F(StoreUnitTest, AnyOtherListTextIsJudgedByTheGeneralReader) {
     }
 }
 
-TEST(PictureBase64Test, DecodesAsQtDoesWhateverTheText) {
+TEST(Base64Test, DecodesAsQtDoesWhateverTheText) {
     QRandomGenerator random(3);
     QList<QByteArray> texts = {
         "",     "=",    "==",   "====",     "QQ",           "QQ=",
@@ -423,7 +423,7 @@ TEST(PictureBase64Test, DecodesAsQtDoesWhateverTheText) {
         const auto qt =
             QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
         const auto decoded =
-            decodePictureBase64(std::string_view(text.constData(), std::size_t(text.size())));
+            Base64::decode(std::string_view(text.constData(), std::size_t(text.size())));
         ASSERT_EQ(decoded.has_value(), bool(qt)) << text.toStdString();
         EXPECT_EQ(decoded.value_or(QByteArray()), qt.decoded) << text.toStdString();
     }
