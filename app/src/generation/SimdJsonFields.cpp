@@ -1,6 +1,7 @@
 #include "generation/SimdJsonFields.h"
 
 #include "generation/JsonFields.h"
+#include "platform/Json.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,9 +11,6 @@ namespace Tavelo::SimdJsonFields {
 namespace {
 
 using simdjson::dom::element_type;
-
-// parseJson's limit: brackets nested deeper are refused there, so here too.
-constexpr std::size_t MAX_NESTING = 64;
 
 QString qtext(std::string_view text) {
     // Never a null QString: an empty text is written back as "", not null.
@@ -25,10 +23,11 @@ QString qtext(std::string_view text) {
 std::optional<element> parse(simdjson::dom::parser& parser, std::string_view text,
                              std::size_t readable) {
     const bool padded = readable >= text.size() + simdjson::SIMDJSON_PADDING;
-    // The tape counts the document itself as one level above the root. A
-    // parser that is used again keeps its buffers, growing them when a text
-    // is larger, and its depth.
-    constexpr std::size_t depth = MAX_NESTING + 1;
+    // parseJson's limit, so that both readers refuse the same texts; the tape
+    // counts the document itself as one level above the root. A parser that
+    // is used again keeps its buffers, growing them when a text is larger,
+    // and its depth.
+    constexpr std::size_t depth = MAX_JSON_NESTING + 1;
     if (parser.max_depth() != depth &&
         parser.allocate(
             std::max({text.size(), parser.capacity(), simdjson::dom::MINIMAL_DOCUMENT_CAPACITY}),

@@ -3,9 +3,6 @@
 namespace Tavelo {
 
 namespace {
-// Deeper than any record of the app; the library recurses per level when it
-// copies, destroys or writes a value, so hostile depth must be refused early.
-constexpr int MAX_NESTING = 64;
 
 bool nestsTooDeep(std::string_view text) {
     int depth = 0;
@@ -20,7 +17,7 @@ bool nestsTooDeep(std::string_view text) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > MAX_NESTING)
+            if (++depth > MAX_JSON_NESTING)
                 return true;
         } else if (c == ']' || c == '}') {
             --depth;

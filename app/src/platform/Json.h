@@ -16,8 +16,13 @@ using Json = nlohmann::ordered_json;
 // string is replaced by U+FFFD, NaN and infinities are written as null.
 std::string dumpJson(const Json& value);
 
-// None when the text is not one JSON value (or nests absurdly deep); no
-// exception escapes.
+// How deep brackets may nest in a text parseJson takes: deeper than any
+// record of the app. The library recurses per level when it copies,
+// destroys or writes a value, so hostile depth must be refused early.
+inline constexpr int MAX_JSON_NESTING = 64;
+
+// None when the text is not one JSON value (or nests deeper than
+// MAX_JSON_NESTING); no exception escapes.
 std::optional<Json> parseJson(std::string_view text);
 
 // Reads `key` of an object into `field` when it is present, not null and of a
