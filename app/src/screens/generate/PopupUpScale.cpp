@@ -49,9 +49,7 @@ PopupUpScale* PopupUpScale::OfferFromViewer(QObject* viewer, UINotifications* no
             return;
         }
         if (refusals)
-            refusals->LaunchFailNotification(
-                QStringLiteral("image size too large"),
-                QStringLiteral("Please use a smaller image or set scale by to lower value"));
+            UIGenerateScreenUpscale::RefuseTooLarge(*refusals);
     });
     return popup;
 }
@@ -62,8 +60,7 @@ bool PopupUpScale::resultTooLarge() {
     const int index = manager->previewArtworkIndex;
     const Artwork& artwork = manager->previewArtworkList[size_t(index)];
     const int scaleBy = manager->getPromptConfig(RequestType::UPSCALE)->scaleBy;
-    return artwork.width * scaleBy > UIGenerateScreenUpscale::MAX_RESULT_LENGTH &&
-           artwork.height * scaleBy > UIGenerateScreenUpscale::MAX_RESULT_LENGTH;
+    return UIGenerateScreenUpscale::ResultTooLarge(artwork.width, artwork.height, scaleBy);
 }
 
 void PopupUpScale::Start() {

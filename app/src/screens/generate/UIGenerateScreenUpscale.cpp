@@ -31,14 +31,21 @@ void UIGenerateScreenUpscale::OnGenerateButton() {
     PromptConfig& promptConfig = *config();
     promptConfig.denoise_strength = sliderDenoise->value() / 100;
     promptConfig.scaleBy = toogleScaleBy2->isOn() ? 2 : 4;
-    if (imageTexture().width() * promptConfig.scaleBy > MAX_RESULT_LENGTH &&
-        imageTexture().height() * promptConfig.scaleBy > MAX_RESULT_LENGTH) {
-        uiNotifications->LaunchFailNotification(
-            QStringLiteral("image size too large"),
-            QStringLiteral("Please use a smaller image or set scale by to lower value"));
+    if (ResultTooLarge(imageTexture().width(), imageTexture().height(), promptConfig.scaleBy)) {
+        RefuseTooLarge(*uiNotifications);
         return;
     }
     UIGenerateScreen::OnGenerateButton();
+}
+
+bool UIGenerateScreenUpscale::ResultTooLarge(int width, int height, int scaleBy) {
+    return width * scaleBy > MAX_RESULT_LENGTH && height * scaleBy > MAX_RESULT_LENGTH;
+}
+
+void UIGenerateScreenUpscale::RefuseTooLarge(UINotifications& notifications) {
+    notifications.LaunchFailNotification(
+        QStringLiteral("image size too large"),
+        QStringLiteral("Please use a smaller image or set scale by to lower value"));
 }
 
 } // namespace Tavelo

@@ -16,6 +16,10 @@ class UIGenerateScreenUpscale : public UIGenerateScreenImageInput {
     Q_PROPERTY(Tavelo::UIToggle* toogleScaleBy4 MEMBER toogleScaleBy4 CONSTANT)
 public:
     static constexpr int MAX_RESULT_LENGTH = 2048;
+    // Whether upscaling a picture of that size gives a result too large both
+    // ways; the refusal a user then sees.
+    static bool ResultTooLarge(int width, int height, int scaleBy);
+    static void RefuseTooLarge(UINotifications& notifications);
 
     explicit UIGenerateScreenUpscale(QObject* parent = nullptr);
 
