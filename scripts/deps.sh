@@ -9,7 +9,7 @@ packages=(
     # app
     qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-templates
-    qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs libgl-dev fonts-inter
+    qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qt-labs-folderlistmodel qml6-module-qtquick-dialogs libgl-dev fonts-inter
     fonts-material-design-icons-iconfont
     libsecret-1-dev
     libsimdjson-dev
