@@ -83,8 +83,7 @@ Engine::~Engine() {
     }
     for (auto& state : m_unowned)
         cancel(state);
-    for (auto& object : m_toDestroy)
-        delete object.data();
+    destroyRetired();
 }
 
 Engine& Engine::instance() {
@@ -192,7 +191,6 @@ void Engine::resume(const Waiter& waiter) {
     RoutineState& state = *waiter.state;
     if (!state.alive)
         return;
-    enter();
     state.running = true;
     waiter.handle.resume();
     state.running = false;
@@ -202,7 +200,6 @@ void Engine::resume(const Waiter& waiter) {
     } else {
         finishIfDone(waiter.state);
     }
-    leave();
 }
 
 void Engine::finishIfDone(const std::shared_ptr<RoutineState>& state) {
@@ -213,26 +210,30 @@ void Engine::finishIfDone(const std::shared_ptr<RoutineState>& state) {
     removeRoutine(state);
 }
 
-void Engine::enter() {
-    ++m_depth;
+void Engine::destroyLater(QObject* object) {
+    if (!object ||
+        std::any_of(m_toDestroy.cbegin(), m_toDestroy.cend(),
+                    [object](const QPointer<QObject>& queued) { return queued == object; }))
+        return;
+    QObjectList retired = object->findChildren<QObject*>();
+    retired.prepend(object);
+    for (QObject* each : std::as_const(retired)) {
+        stopRoutines(each);
+        removeOnFrame(each);
+        each->blockSignals(true);
+    }
+    m_toDestroy.emplace_back(object);
+    scheduleTick();
 }
 
-void Engine::leave() {
-    if (--m_depth > 0)
-        return;
+void Engine::destroyRetired() {
+    // Deleting one may retire more (a destructor unloading a scene).
     while (!m_toDestroy.empty()) {
         auto objects = std::move(m_toDestroy);
         m_toDestroy.clear();
         for (auto& object : objects)
             delete object.data();
     }
-}
-
-void Engine::destroyLater(QObject* object) {
-    if (m_depth == 0)
-        delete object;
-    else
-        m_toDestroy.emplace_back(object);
 }
 
 // ---- Waits ----
@@ -324,10 +325,8 @@ void Engine::runPosted() {
         std::lock_guard lock(m_postMutex);
         work.swap(m_posted);
     }
-    enter();
     for (auto& item : work)
         item();
-    leave();
     scheduleTick();
 }
 
@@ -335,7 +334,7 @@ void Engine::runPosted() {
 
 bool Engine::hasFrameWork() const {
     return !m_nextFrame.empty() || !m_endOfFrame.empty() || !m_timed.empty() ||
-           !m_conditions.empty() || !m_frameCallbacks.empty();
+           !m_conditions.empty() || !m_frameCallbacks.empty() || !m_toDestroy.empty();
 }
 
 void Engine::scheduleTick() {
@@ -348,7 +347,6 @@ void Engine::scheduleTick() {
 }
 
 void Engine::frame() {
-    enter();
     m_inFrame = true;
     const double previous = m_time;
     if (m_mode == Mode::Manual)
@@ -409,8 +407,8 @@ void Engine::frame() {
     for (const Waiter& waiter : endOfFrame)
         resume(waiter);
 
+    destroyRetired();
     m_inFrame = false;
-    leave();
     scheduleTick();
 }
 

@@ -61,9 +61,11 @@ struct WaitUntil {
 //
 // One frame: time advances; posted work runs; per-frame callbacks run; the
 // routines whose wait is over resume (NextFrame, then WaitSeconds, then
-// WaitUntil); the routines waiting for EndOfFrame resume. Objects given to
-// destroyLater() are deleted as soon as the engine code that is running
-// returns (so a routine may unload its own screen and still finish its step).
+// WaitUntil); the routines waiting for EndOfFrame resume; the objects given
+// to destroyLater() are deleted. Deleting only there means no object goes
+// while code of its own is on the stack: a routine may unload its own screen
+// and still finish its step, and a QML handler may replace the screen that
+// holds it, the screen going at the end of the next frame.
 class Engine : public QObject {
     Q_OBJECT
 public:
@@ -108,9 +110,15 @@ public:
     // Window and Headless modes, as soon as the event loop gets to it).
     static void post(std::function<void()> work);
 
-    // Deletes `object` once the running engine code returns (at once when
-    // none runs).
+    // Retires `object` now and deletes it at the end of the current frame (of
+    // the next one outside a frame). Retired, it and its descendants run no
+    // routine or per-frame callback and emit no signal (a tap that reaches a
+    // control of a screen on its way out does nothing), and a second call
+    // changes nothing.
     void destroyLater(QObject* object);
+    // Deletes at once what destroyLater was given, for an owner of the QML
+    // engine that made those objects and is about to go; never from a handler.
+    void destroyRetired();
 
     // The manual clock (Manual mode). Each frame is 1 / target frame rate.
     void runFrames(int count);
@@ -176,8 +184,6 @@ private:
     void cancel(const std::shared_ptr<detail::RoutineState>& state);
     Owned& ownedBy(QObject* owner);
     void ownerDestroyed(QObject* owner);
-    void enter();
-    void leave();
     void scheduleTick();
     bool hasFrameWork() const;
     bool hasPosted();
@@ -198,7 +204,6 @@ private:
     std::vector<std::shared_ptr<detail::RoutineState>> m_unowned;
     std::vector<FrameCallback> m_frameCallbacks;
     std::vector<QPointer<QObject>> m_toDestroy;
-    int m_depth = 0;
     bool m_inFrame = false;
 
     std::mutex m_postMutex;

@@ -34,8 +34,11 @@ SceneManager::SceneManager(QQmlEngine* qml, QQuickItem* host, QObject* parent)
 SceneManager::~SceneManager() {
     if (current == this)
         current = nullptr;
-    if (Engine::exists())
+    if (Engine::exists()) {
         Engine::instance().stopRoutines(this);
+        // Scenes replaced before now go while their QML engine is still there.
+        Engine::instance().destroyRetired();
+    }
     for (const LoadedScene& scene : std::as_const(m_scenes)) {
         delete scene.item.data();
         if (!survives(scene.controller))

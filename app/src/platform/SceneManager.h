@@ -39,9 +39,11 @@ private:
 
 // Loads scenes by name from the SceneRegistry: replacing all loaded scenes
 // (Single) or on top of them (Additive). A loaded scene is its controller
-// and, when the manager has a QML engine, its layout item. Replaced and
-// unloaded scenes are destroyed through Engine::destroyLater, so the code
-// that asked for the change finishes its step first.
+// and, when the manager has a QML engine, its layout item. A replaced or
+// unloaded scene leaves the screen at once (hidden, off the stack, retired:
+// see Engine::destroyLater) and is deleted at the end of the frame, because
+// the code that asked for the change is often a handler of that very screen
+// (a tapped tab, back arrow or dialog button) and must return into it.
 //
 // Without a QML engine the manager handles controllers alone: tests run
 // navigation without rendering. With a QML engine and no host item the

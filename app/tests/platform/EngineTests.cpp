@@ -110,6 +110,43 @@ TEST_F(EngineTest, DestroyingTheOwnerDestroysItsRoutinesUnresumed) {
     }
 }
 
+TEST_F(EngineTest, AnObjectGivenToDestroyLaterIsRetiredAtOnceAndGoesWhenTheFrameEnds) {
+    // As a tap's handler gives it, between frames: the screen and a part of
+    // it stop running and signalling, and are deleted at the end of the next
+    // frame, after that frame's other work.
+    QPointer<QObject> screen = new QObject;
+    QPointer<QObject> part = new QObject(screen);
+    int screenSteps = 0, partFrames = 0, signalled = 0, stepsAfterFrameEnd = 0;
+    engine->startRoutine(screen.data(), [&]() -> Routine {
+        for (;;) {
+            co_await NextFrame{};
+            ++screenSteps;
+        }
+    });
+    engine->onFrame(part, [&] { ++partFrames; });
+    QObject::connect(part, &QObject::objectNameChanged, [&] { ++signalled; });
+    engine->startRoutine(&owner, [&]() -> Routine {
+        for (;;) {
+            co_await EndOfFrame{};
+            if (screen)
+                ++stepsAfterFrameEnd;
+        }
+    });
+    engine->runFrames(1);
+    ASSERT_EQ(screenSteps, 1);
+
+    engine->destroyLater(screen);
+    engine->destroyLater(screen); // a second tap's handler
+    part->setObjectName(QStringLiteral("tapped"));
+    EXPECT_TRUE(screen && part) << "nothing goes while the handler runs";
+    engine->runFrames(1);
+    EXPECT_FALSE(screen || part);
+    EXPECT_EQ(screenSteps, 1);
+    EXPECT_EQ(partFrames, 1);
+    EXPECT_EQ(signalled, 0);
+    EXPECT_EQ(stepsAfterFrameEnd, 2) << "still there for the frame's own end";
+}
+
 TEST_F(EngineTest, StopRoutinesEndsOnlyThatOwnersRoutines) {
     QObject other;
     int ownerSteps = 0, otherSteps = 0;

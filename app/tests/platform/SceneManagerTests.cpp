@@ -46,7 +46,12 @@ TEST_F(SceneManagerTest, SingleReplacesAllAndAdditiveStacksOnTop) {
     EXPECT_EQ(scenes->activeSceneName(), "UIMyArtScreen");
     EXPECT_EQ(scenes->loadedSceneCount(), 2);
 
+    // Unloaded at once, deleted when the frame ends: the caller may be a
+    // handler of that scene.
     EXPECT_TRUE(scenes->unloadScene("UIEditArtworkScreen"));
+    EXPECT_EQ(scenes->loadedSceneNames(), QStringList{"UIMyArtScreen"});
+    EXPECT_EQ(alive["UIEditArtworkScreen"], 1);
+    engine->runFrames(1);
     EXPECT_EQ(alive["UIEditArtworkScreen"], 0);
     EXPECT_EQ(scenes->activeSceneName(), "UIMyArtScreen");
 
@@ -54,6 +59,7 @@ TEST_F(SceneManagerTest, SingleReplacesAllAndAdditiveStacksOnTop) {
     scenes->loadScene("MainScene");
     EXPECT_EQ(scenes->loadedSceneNames(), QStringList{"MainScene"});
     EXPECT_EQ(scenes->activeSceneName(), "MainScene");
+    engine->runFrames(1);
     EXPECT_EQ(alive["UIMyArtScreen"] + alive["UIEditArtworkScreen"], 0);
     EXPECT_EQ(alive["MainScene"], 1);
 
@@ -119,6 +125,7 @@ TEST_F(SceneManagerTest, SurvivorsOutliveSceneChangesAndGoWithTheManager) {
     appManager->setParent(scenes->controller("MainScene"));
     scenes->markSurvivesSceneChange(appManager);
     scenes->loadScene("UIMyArtScreen");
+    engine->runFrames(1);
     EXPECT_EQ(alive["MainScene"], 0);
     EXPECT_EQ(survivorsAlive, 1);
     EXPECT_TRUE(scenes->survives(appManager));

@@ -1,0 +1,132 @@
+#include "support/UserInput.h"
+
+#include "ui/ItemLocator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace Tavelo::Testing {
+
+namespace {
+
+constexpr int WHEEL_NOTCH = 120;
+constexpr int SCROLL_TURNS_LIMIT = 40;
+constexpr int PRESS_MS = 40;
+// A frame and a little more, so that what a tap scheduled for the end of the
+// frame has happened.
+constexpr int AFTER_INPUT_MS = 60;
+
+QQuickItem* enclosingFlickable(const QQuickItem* item) {
+    for (QQuickItem* above = item->parentItem(); above; above = above->parentItem())
+        if (above->inherits("QQuickFlickable"))
+            return above;
+    return nullptr;
+}
+
+bool centreShows(const QQuickItem* item) {
+    const QRectF whole = ItemLocator::sceneRect(item);
+    return ItemLocator::visibleSceneRect(item).contains(whole.center());
+}
+
+} // namespace
+
+QQuickItem* UserInput::find(const QString& key) const {
+    return _window.window() ? ItemLocator::find(_window.window()->contentItem(), key) : nullptr;
+}
+
+bool UserInput::waitFor(const QString& key, int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!shows(key)) {
+        if (waited.elapsed() > milliseconds)
+            return false;
+        _window.settle(20);
+    }
+    return true;
+}
+
+bool UserInput::tap(const QString& key) {
+    QQuickItem* item = find(key);
+    if (!item) {
+        ADD_FAILURE() << "nothing to tap shows as \"" << key.toStdString() << '"';
+        return false;
+    }
+    return tap(item);
+}
+
+bool UserInput::tap(QQuickItem* item) {
+    if (!scrollIntoView(item)) {
+        ADD_FAILURE() << "cannot scroll into view: " << item->metaObject()->className() << " '"
+                      << item->objectName().toStdString() << "'";
+        return false;
+    }
+    tapAt(centre(item));
+    return true;
+}
+
+void UserInput::tapAt(QPointF point) {
+    QQuickWindow* window = _window.window();
+    QTest::mousePress(window, Qt::LeftButton, {}, point.toPoint());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, point.toPoint(), PRESS_MS);
+    _window.settle(AFTER_INPUT_MS);
+}
+
+void UserInput::doubleTapAt(QPointF point) {
+    QQuickWindow* window = _window.window();
+    for (int tap = 0; tap < 2; ++tap) {
+        QTest::mousePress(window, Qt::LeftButton, {}, point.toPoint());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, point.toPoint(), PRESS_MS);
+    }
+    _window.settle(AFTER_INPUT_MS);
+}
+
+void UserInput::type(const QString& text) {
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, _window.window(), Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+    _window.settle(AFTER_INPUT_MS);
+}
+
+void UserInput::drag(QPointF from, QPointF to, int steps) {
+    QQuickWindow* window = _window.window();
+    QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
+    for (int step = 1; step <= steps; ++step)
+        QTest::mouseMove(window, (from + (to - from) * step / steps).toPoint(), PRESS_MS / 4);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to.toPoint(), PRESS_MS);
+    _window.settle(AFTER_INPUT_MS);
+}
+
+bool UserInput::scrollIntoView(QQuickItem* item) {
+    for (int turn = 0; turn < SCROLL_TURNS_LIMIT && !centreShows(item); ++turn) {
+        QQuickItem* list = enclosingFlickable(item);
+        if (!list)
+            return false;
+        const QPointF over = ItemLocator::visibleSceneRect(list).center();
+        const QPointF target = ItemLocator::sceneRect(item).center();
+        const bool sideways = list->property("contentWidth").toReal() > list->width() &&
+                              list->property("contentHeight").toReal() <= list->height();
+        // A notch towards the item: the content moves the other way.
+        const QPoint notch = sideways
+                                 ? QPoint(target.x() > over.x() ? -WHEEL_NOTCH : WHEEL_NOTCH, 0)
+                                 : QPoint(0, target.y() > over.y() ? -WHEEL_NOTCH : WHEEL_NOTCH);
+        QWheelEvent wheel(over, _window.window()->mapToGlobal(over), QPoint(), notch, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(_window.window(), &wheel);
+        QElapsedTimer moving;
+        moving.start();
+        do
+            _window.settle(20);
+        while (list->property("moving").toBool() && moving.elapsed() < 2000);
+    }
+    return centreShows(item);
+}
+
+QPointF UserInput::centre(const QQuickItem* item) {
+    return ItemLocator::visibleSceneRect(item).center();
+}
+
+} // namespace Tavelo::Testing
