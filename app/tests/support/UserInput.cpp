@@ -16,6 +16,7 @@ namespace {
 constexpr int WHEEL_NOTCH = 120;
 constexpr int SCROLL_TURNS_LIMIT = 40;
 constexpr int PRESS_MS = 40;
+constexpr int REACH_LIMIT_MS = 5000;
 // A frame and a little more, so that what a tap scheduled for the end of the
 // frame has happened.
 constexpr int AFTER_INPUT_MS = 60;
@@ -30,6 +31,19 @@ QQuickItem* enclosingFlickable(const QQuickItem* item) {
 bool centreShows(const QQuickItem* item) {
     const QRectF whole = ItemLocator::sceneRect(item);
     return ItemLocator::visibleSceneRect(item).contains(whole.center());
+}
+
+// What shows, for a failure message: every objectName and text.
+void shownKeys(const QQuickItem* item, QStringList& keys) {
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    if (!item->objectName().isEmpty())
+        keys << item->objectName();
+    const QString text = item->property("text").toString();
+    if (!text.isEmpty() && text.front().isLetterOrNumber())
+        keys << '"' + text.left(40) + '"';
+    for (const QQuickItem* child : item->childItems())
+        shownKeys(child, keys);
 }
 
 } // namespace
@@ -50,9 +64,21 @@ bool UserInput::waitFor(const QString& key, int milliseconds) {
 }
 
 bool UserInput::tap(const QString& key) {
+    // A screen or dialog may still be on its way in (loading, growing from
+    // nothing): a user waits for it too.
+    QElapsedTimer waited;
+    waited.start();
     QQuickItem* item = find(key);
+    while (!(item && (centreShows(item) || enclosingFlickable(item))) &&
+           waited.elapsed() < REACH_LIMIT_MS) {
+        _window.settle(20);
+        item = find(key);
+    }
     if (!item) {
-        ADD_FAILURE() << "nothing to tap shows as \"" << key.toStdString() << '"';
+        QStringList keys;
+        shownKeys(_window.window()->contentItem(), keys);
+        ADD_FAILURE() << "nothing to tap shows as \"" << key.toStdString()
+                      << "\"; what shows: " << keys.join(u' ').toStdString();
         return false;
     }
     return tap(item);

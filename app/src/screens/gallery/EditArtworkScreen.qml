@@ -27,6 +27,7 @@ Item {
             anchors.left: parent.left
             anchors.leftMargin: Theme.spacingXs
             anchors.verticalCenter: parent.verticalCenter
+            objectName: "back"
             model: root.controller.buttonBack
             glyph: "\ue5c4"
             tint: Theme.textPrimary
@@ -70,6 +71,7 @@ Item {
 
         EditArtworkImagePreview {
             id: bigPicture
+            objectName: "bigPicture"
             anchors.centerIn: parent
             model: root.controller.bigImagePreview
             favouritesShown: !root.controller.showingGridEntry

@@ -14,6 +14,9 @@ Item {
                             label.implicitWidth + 2 * Theme.spacingS)
     implicitHeight: Theme.touchMinimum + Theme.spacingL
     visible: model.visible
+    // A command that does not react takes no taps (and says so to whoever
+    // looks for what can be tapped).
+    enabled: model.interactable
 
     Rectangle {
         anchors.fill: parent

@@ -144,12 +144,14 @@ Item {
             }
             IconButton {
                 anchors.fill: parent
+                objectName: "like"
                 model: slot.model.buttonFavOff
                 glyph: "\ue87e"
                 tint: Theme.textPrimary
             }
             IconButton {
                 anchors.fill: parent
+                objectName: "unlike"
                 model: slot.model.buttonFavOn
                 glyph: "\ue87d"
                 tint: Theme.failure

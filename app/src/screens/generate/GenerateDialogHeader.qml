@@ -31,6 +31,7 @@ Item {
             font.pixelSize: Theme.iconSize
         }
         MouseArea {
+            objectName: "close"
             anchors.fill: parent
             onClicked: header.closeClicked()
         }

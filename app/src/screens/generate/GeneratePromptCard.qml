@@ -24,6 +24,7 @@ Rectangle {
 
         TextArea {
             id: field
+            objectName: "promptField"
             width: parent.width
             // Four lines at least, growing with the text up to ten.
             height: Math.min(Math.max(implicitHeight, 4 * lineHeight + topPadding + bottomPadding),

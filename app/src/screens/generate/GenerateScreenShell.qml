@@ -27,6 +27,7 @@ Item {
             anchors.left: parent.left
             anchors.leftMargin: Theme.spacingXs
             anchors.verticalCenter: parent.verticalCenter
+            objectName: "back"
             model: root.controller.buttonNavigationBack
             glyph: "\ue5c4"
             tint: Theme.textPrimary
@@ -66,6 +67,7 @@ Item {
             }
             MouseArea {
                 anchors.fill: parent
+                objectName: "profile"
                 onClicked: root.controller.buttonUserPic.click()
             }
         }

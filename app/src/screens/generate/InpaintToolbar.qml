@@ -81,16 +81,19 @@ Rectangle {
                 spacing: Theme.spacingXs
 
                 IconButton {
+                    objectName: "back"
                     model: bar.controller.buttonBack
                     glyph: "\ue5c4"
                     tint: Theme.textPrimary
                 }
                 IconButton {
+                    objectName: "undo"
                     model: bar.controller.buttonUndo
                     glyph: "\ue166"
                     tint: Theme.textPrimary
                 }
                 IconButton {
+                    objectName: "redo"
                     model: bar.controller.buttonRedo
                     glyph: "\ue15a"
                     tint: Theme.textPrimary
