@@ -12,13 +12,14 @@ namespace Tavelo {
 namespace {
 SceneManager* current = nullptr;
 
+// Never at once: the caller is often a handler of the scene going away.
 void destroySoon(QObject* object) {
     if (!object)
         return;
     if (Engine::exists())
         Engine::instance().destroyLater(object);
     else
-        delete object;
+        object->deleteLater();
 }
 } // namespace
 

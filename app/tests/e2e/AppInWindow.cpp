@@ -7,16 +7,21 @@
 
 namespace Tavelo::Testing {
 
+AppInWindow::AppInWindow() {
+    PhotoAlbum::install(&album);
+}
+
 AppInWindow::~AppInWindow() {
     input.reset();
     // The app's objects are survivors of the window's scene manager and go with it.
     window.reset();
     SceneRegistry::clear();
     AppManager::PREVIOUS_SCREEN.clear();
+    PhotoAlbum::install(nullptr);
 }
 
-void AppInWindow::startApp(bool selfHosted, int stepMs) {
-    ASSERT_NO_FATAL_FAILURE(startServers(selfHosted, stepMs));
+void AppInWindow::startApp(bool selfHosted, int stepMs, Json endpoints) {
+    ASSERT_NO_FATAL_FAILURE(startServers(selfHosted, stepMs, std::move(endpoints)));
     SceneRegistry::clear();
     AppManager::PREVIOUS_SCREEN.clear();
     registerScenes();

@@ -3,6 +3,7 @@
 #include "core/AppManager.h"
 #include "pipeline/PipelineFixture.h"
 #include "platform/gallery/FakeGalleryBridge.h"
+#include "platform/share/PhotoAlbum.h"
 #include "support/AppWindow.h"
 #include "support/UserInput.h"
 
@@ -13,15 +14,18 @@ namespace Tavelo::Testing {
 // The whole app as main.cpp starts it (its scenes, services, pipeline and
 // store, the splash first), shown in its window and driven only by a user's
 // input, on real tavelo-cloud and diffusion-preview processes. The gallery's
-// fake stands in for the desktop file dialog. Controllers are read for
-// checks, never called.
+// fake stands in for the desktop file dialog, and saved pictures go to a
+// temporary folder. Controllers are read for checks, never called.
 class AppInWindow : public PipelineFixture {
 protected:
+    AppInWindow();
     ~AppInWindow() override;
 
     // The servers (the self-hosted route or the hosted queue), then the app
     // up to its login screen.
-    void startApp(bool selfHosted, int stepMs = 1);
+    // `endpoints`: the back end's generation endpoints (every one local by
+    // default).
+    void startApp(bool selfHosted, int stepMs = 1, Json endpoints = {});
     // Taps "Continue as guest" and waits for the first generation screen.
     void signInAsGuest();
 
@@ -36,6 +40,8 @@ protected:
 
     Log::Capture log;
     FakeGalleryBridge gallery;
+    QTemporaryDir pictures;
+    DesktopPhotoAlbum album{pictures.path()};
     std::optional<AppWindow> window;
     std::optional<UserInput> input;
 };

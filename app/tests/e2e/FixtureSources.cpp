@@ -1,5 +1,3 @@
-// The fixtures of the pipeline and viewer areas (real diffusion and cloud
-// servers, the app's modules on them, the viewer's scenes and test doubles),
-// compiled into this program too rather than written twice.
+// The pipeline area's fixture (real diffusion and cloud servers), compiled
+// into this program too rather than written twice.
 #include "pipeline/PipelineFixture.cpp"
-#include "screens_viewer/ViewerFixture.cpp"

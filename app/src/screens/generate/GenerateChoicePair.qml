@@ -40,6 +40,8 @@ Column {
                 delegate: Rectangle {
                     id: side
                     required property var modelData
+                    // "Pictures: 1": a name to find the choice by.
+                    objectName: pair.label + ": " + modelData.text
                     width: parent.width / 2
                     height: parent.height
                     radius: Theme.fieldRadius - 2
