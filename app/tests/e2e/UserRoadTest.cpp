@@ -1,9 +1,10 @@
 // The road of a new user, every step a tap, a drag or typing on the app's
 // window, on both routes (the hosted queue and a self-hosted diffusion
 // server): a guest, a guided theme to the viewer, like, info, sent on to
-// image-to-image with a picture from the gallery (its test bridge in place
-// of the desktop file dialog), the mask editor, an inpainting job, the other
-// modes, every mode tab and back arrow, the profile and signing out.
+// image-to-image, a picture from the gallery (its test bridge in place of
+// the desktop file dialog), the mask editor, an inpainting job, pose and
+// upscale jobs on its picture, every mode tab and back arrow, the profile
+// and signing out.
 
 #include "e2e/AppInWindow.h"
 #include "platform/DataFolder.h"
@@ -82,6 +83,17 @@ TEST_P(UserRoadTest, ANewGuestFromAGuidedThemeToInpaintingAndOut) {
     ASSERT_TRUE(mask.has_value());
     EXPECT_TRUE(DataFolder::readBytes(*mask).has_value());
     ASSERT_NO_FATAL_FAILURE(generateToViewer(QStringLiteral("Generate")));
+
+    // The inpainted picture sent on to pose, and that one to upscale, each
+    // a job of its own.
+    for (const auto& [target, scene] : std::initializer_list<std::pair<const char*, QString>>{
+             {"Pose", AppManager::GENERATE_SCREEN_POSE},
+             {"Upscale", AppManager::GENERATE_SCREEN_UPSCALE}}) {
+        ASSERT_TRUE(input->tap(QStringLiteral("Send to")));
+        ASSERT_TRUE(input->tap(QString::fromLatin1(target)));
+        ASSERT_TRUE(reaches(scene)) << target;
+        ASSERT_NO_FATAL_FAILURE(generateToViewer(QStringLiteral("Generate"))) << target;
+    }
 
     // Every mode tab, and the back arrow from each of them.
     ASSERT_TRUE(input->tap(QStringLiteral("back")));
