@@ -123,7 +123,10 @@ void AuthManager::AuthStateChanged() {
         return;
     if (!current && user) {
         Log::info(QStringLiteral("Signed out ") + user->uid);
-        onLogout.raise();
+        if (_deleting)
+            _logoutAfterDeletion = true;
+        else
+            onLogout.raise();
     }
     user = current;
 }

@@ -84,6 +84,7 @@ private:
     Routine GuestLoginRoutine();
     Routine LogoutRoutine();
     Routine DeleteUserRoutine();
+    void finishDeletion();
     Routine RefreshIdTokenRoutine();
 
     // Flows started before InitModule end at once in their failure event.
@@ -105,6 +106,10 @@ private:
     bool _initialized = false;
     CloudAuth* auth = nullptr;
     CloudUserPtr user;
+    // While a deletion is under way its sign-out waits, so the deletion's own
+    // event reaches the screen before the sign-out replaces that screen.
+    bool _deleting = false;
+    bool _logoutAfterDeletion = false;
     int _stateListener = 0;
     std::shared_ptr<TokenSlot> _token;
     std::unique_ptr<CredentialStore> _credentials;

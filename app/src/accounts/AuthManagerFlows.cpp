@@ -8,6 +8,8 @@
 #include "platform/Log.h"
 #include "platform/cloud/CloudTask.h"
 
+#include <utility>
+
 namespace Tavelo {
 
 namespace {
@@ -229,27 +231,38 @@ void AuthManager::DeleteUser() {
     Engine::instance().startRoutine(this, DeleteUserRoutine());
 }
 
+void AuthManager::finishDeletion() {
+    _deleting = false;
+    if (std::exchange(_logoutAfterDeletion, false))
+        onLogout.raise();
+}
+
 Routine AuthManager::DeleteUserRoutine() {
     if (!auth || !auth->currentUser()) {
         Log::error(AuthMessages::NOBODY_TO_DELETE);
         onDeleteFail.raise(AuthMessages::NOBODY_TO_DELETE);
         co_return;
     }
+    _deleting = true;
     const auto deletion =
         cloudTask<CloudDone>([&](auto done) { auth->deleteUser(std::move(done)); });
     co_await completion(deletion);
     const CloudResult<CloudDone> result = deletion.result();
-    if (result.cancelled())
+    if (result.cancelled()) {
+        finishDeletion();
         co_return;
+    }
     if (!result.ok()) {
         const QString message = AuthMessages::forDeletion(result.error().code);
         logFailure(message, result.error());
         onDeleteFail.raise(message);
+        finishDeletion();
         co_return;
     }
     setLastLoginData(std::nullopt);
     Log::info(QStringLiteral("Deleted the signed-in account"));
     onDeleteSuccess.raise();
+    finishDeletion();
 }
 
 } // namespace Tavelo
