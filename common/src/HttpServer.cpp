@@ -5,15 +5,19 @@
 #include "mureva/common/PercentEncoding.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <limits>
@@ -29,6 +33,11 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Strand = asio::strand<asio::io_context::executor_type>;
+
+// How long the accept loop waits after a failed accept, and how often at
+// most it says so in the log.
+constexpr std::chrono::milliseconds acceptPause{50};
+constexpr std::chrono::seconds acceptFailureLogInterval{10};
 
 namespace {
 
@@ -59,6 +68,93 @@ std::map<std::string, std::string> parseQuery(std::string_view query) {
         out.emplace(std::move(*key), std::move(*value));
     }
     return out;
+}
+
+// One request and what answering it needs.
+struct Exchange {
+    Request request;
+    std::optional<Response> response; // set when refused before reaching the router
+    std::string method = "-";
+    std::string route = "-";
+    unsigned version = 11;
+    bool keepAlive = false;
+    bool closing = false; // refused: where the request ends is unknown, so close after the reply
+    std::chrono::steady_clock::time_point started;
+
+    void refuse(Response refusal) {
+        response = std::move(refusal);
+        keepAlive = false;
+        closing = true;
+    }
+};
+
+// A fault of the request's bytes (answered with 400) rather than of the
+// connection (nobody to answer).
+bool isMalformed(const beast::error_code& ec) {
+    return ec.category() == beast::error_code(http::error::bad_method).category() &&
+           ec != http::error::end_of_stream;
+}
+
+std::string lowercase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+// The transfer codings named, in order, over every Transfer-Encoding field.
+std::vector<std::string> transferCodings(const http::request_header<>& head) {
+    std::vector<std::string> codings;
+    auto [first, last] = head.equal_range(http::field::transfer_encoding);
+    for (auto field = first; field != last; ++field) {
+        std::string_view value(field->value().data(), field->value().size());
+        while (!value.empty()) {
+            std::size_t comma = value.find(',');
+            std::string_view element = value.substr(0, comma);
+            value = comma == std::string_view::npos ? std::string_view{} : value.substr(comma + 1);
+            std::size_t begin = element.find_first_not_of(" \t");
+            if (begin == std::string_view::npos)
+                continue; // lists may hold empty elements
+            element = element.substr(begin, element.find_last_not_of(" \t") - begin + 1);
+            codings.push_back(lowercase(element));
+        }
+    }
+    return codings;
+}
+
+// How the body is framed, as RFC 9112 requires of a request: with
+// Transfer-Encoding, chunked must be the last coding and applied once, and
+// neither Content-Length nor HTTP/1.0 may come with it. Beast would read a
+// request whose last coding is not chunked as having no body, and answer
+// whatever the body holds as the next request.
+std::optional<HttpError> framingProblem(const http::request_header<>& head) {
+    if (head.find(http::field::transfer_encoding) == head.end())
+        return std::nullopt;
+    std::vector<std::string> codings = transferCodings(head);
+    if (head.version() < 11)
+        return HttpError(400, "bad-request", "Transfer-Encoding in an HTTP/1.0 request");
+    if (head.find(http::field::content_length) != head.end())
+        return HttpError(400, "bad-request", "both Content-Length and Transfer-Encoding");
+    if (codings.empty() || codings.back() != "chunked" ||
+        std::count(codings.begin(), codings.end(), "chunked") > 1)
+        return HttpError(400, "bad-request",
+                         "Transfer-Encoding must end with chunked, applied once");
+    if (codings.size() > 1)
+        return HttpError(501, "not-implemented", "only the chunked transfer coding is supported");
+    return std::nullopt;
+}
+
+http::response<http::string_body> toWire(Response response, unsigned version, bool keepAlive) {
+    http::response<http::string_body> reply;
+    reply.version(version ? version : 11);
+    reply.result(unsigned(response.status));
+    for (auto& [name, value] : response.headers)
+        reply.insert(name, value);
+    reply.body() = std::move(response.body);
+    reply.keep_alive(keepAlive);
+    reply.prepare_payload();
+    return reply;
 }
 
 } // namespace
@@ -93,9 +189,20 @@ public:
     bool stopped = false;
     bool signalled = false;
 
+    // Accept failures since the last line about them, and when it was written.
+    long long unloggedAcceptFailures = 0;
+    std::optional<std::chrono::steady_clock::time_point> acceptFailureLogged;
+
 private:
     asio::awaitable<void> acceptLoop();
+    void noteAcceptFailure(const beast::error_code& ec);
+    bool admit(const std::shared_ptr<Connection>& connection, bool& full);
+    asio::awaitable<void> refuseConnection(tcp::socket socket);
     asio::awaitable<void> session(std::shared_ptr<Connection> connection);
+    asio::awaitable<std::optional<Exchange>>
+    readRequest(Connection& connection, beast::flat_buffer& buffer, const std::string& remote);
+    // Whether the connection stays open for another request.
+    asio::awaitable<bool> answer(Connection& connection, Exchange& exchange);
     asio::awaitable<Response> handle(Request request, std::string& route);
     bool setIdle(Connection& connection, bool idle);
     void forget(const std::shared_ptr<Connection>& connection);
@@ -115,6 +222,16 @@ void HttpServer::Impl::listen() {
 
 void HttpServer::Impl::start() {
     listen();
+    if (metrics) {
+        metrics->describe("http_accept_failures_total",
+                          "failed accepts (reason: descriptors when out of file descriptors)");
+        metrics->describe("http_connections_refused_total",
+                          "connections answered 503 because maxConnections were open");
+        metrics->addGauge("http_open_connections", "connections being served", [this] {
+            std::lock_guard lock(mutex);
+            return double(connections.size());
+        });
+    }
     work.emplace(ioc.get_executor());
     asio::co_spawn(ioc, acceptLoop(), [](std::exception_ptr error) {
         if (error)
@@ -125,6 +242,7 @@ void HttpServer::Impl::start() {
 }
 
 asio::awaitable<void> HttpServer::Impl::acceptLoop() {
+    asio::steady_timer pause(ioc);
     for (;;) {
         beast::error_code ec;
         tcp::socket socket =
@@ -132,16 +250,24 @@ asio::awaitable<void> HttpServer::Impl::acceptLoop() {
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open())
                 co_return;
-            logWarning(options.logCategory, "accept failed").field("error", ec.message());
+            if (ec == asio::error::connection_aborted)
+                continue; // the client left before we took it
+            // Out of descriptors or memory the next accept fails at once
+            // again: wait for connections to close rather than spin.
+            noteAcceptFailure(ec);
+            pause.expires_after(acceptPause);
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             continue;
         }
         socket.set_option(tcp::no_delay(true), ec);
         auto connection = std::make_shared<Connection>(std::move(socket), asio::make_strand(ioc));
-        {
-            std::lock_guard lock(mutex);
-            if (stopping)
-                continue;
-            connections.insert(connection);
+        bool full = false;
+        if (!admit(connection, full)) {
+            if (full)
+                asio::co_spawn(asio::make_strand(ioc),
+                               refuseConnection(std::move(connection->stream.socket())),
+                               asio::detached);
+            continue;
         }
         asio::co_spawn(
             connection->strand, session(connection), [this, connection](std::exception_ptr error) {
@@ -155,6 +281,49 @@ asio::awaitable<void> HttpServer::Impl::acceptLoop() {
                 forget(connection);
             });
     }
+}
+
+void HttpServer::Impl::noteAcceptFailure(const beast::error_code& ec) {
+    bool outOfDescriptors = ec == asio::error::no_descriptors ||
+                            ec == beast::error_code(ENFILE, asio::error::get_system_category());
+    if (metrics)
+        metrics->increment("http_accept_failures_total",
+                           {{"reason", outOfDescriptors ? "descriptors" : "other"}});
+    ++unloggedAcceptFailures;
+    auto now = std::chrono::steady_clock::now();
+    if (acceptFailureLogged && now - *acceptFailureLogged < acceptFailureLogInterval)
+        return;
+    logWarning(options.logCategory, "accept failed")
+        .field("error", ec.message())
+        .field("failures", unloggedAcceptFailures);
+    unloggedAcceptFailures = 0;
+    acceptFailureLogged = now;
+}
+
+bool HttpServer::Impl::admit(const std::shared_ptr<Connection>& connection, bool& full) {
+    std::lock_guard lock(mutex);
+    if (stopping)
+        return false;
+    full = connections.size() >= options.maxConnections;
+    if (full)
+        return false;
+    connections.insert(connection);
+    return true;
+}
+
+asio::awaitable<void> HttpServer::Impl::refuseConnection(tcp::socket socket) {
+    if (metrics)
+        metrics->increment("http_connections_refused_total");
+    beast::tcp_stream stream(std::move(socket));
+    Response busy = router.formatError(
+        HttpError(503, "unavailable", "the server has too many open connections"));
+    busy.headers.emplace_back("Retry-After", "1");
+    auto reply = toWire(std::move(busy), 11, false);
+    beast::error_code ec;
+    stream.expires_after(std::chrono::seconds(1));
+    co_await http::async_write(stream, reply, asio::redirect_error(asio::use_awaitable, ec));
+    if (!ec)
+        co_await lingeringClose(stream);
 }
 
 bool HttpServer::Impl::setIdle(Connection& connection, bool idle) {
@@ -201,123 +370,139 @@ asio::awaitable<void> HttpServer::Impl::lingeringClose(beast::tcp_stream& stream
 }
 
 asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> connection) {
-    beast::tcp_stream& stream = connection->stream;
     beast::flat_buffer buffer;
     beast::error_code ec;
-    std::string remote = stream.socket().remote_endpoint(ec).address().to_string();
-
+    std::string remote = connection->stream.socket().remote_endpoint(ec).address().to_string();
     for (;;) {
-        http::request_parser<http::string_body> parser;
-        parser.header_limit(std::uint32_t(options.maxHeaderBytes));
-        // The route's limit applies once the head is known.
-        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-        stream.expires_after(options.idleTimeout);
-        co_await http::async_read_header(stream, buffer, parser,
-                                         asio::redirect_error(asio::use_awaitable, ec));
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-            ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
-            ec == asio::error::eof || ec == asio::error::bad_descriptor)
-            break;
-        setIdle(*connection, false);
-
-        auto started = std::chrono::steady_clock::now();
-        Response response;
-        std::string route = "-";
-        std::string method = "-";
-        bool keepAlive = false;
-        bool refusedBody = false;
-        if (ec) {
-            int status = ec == http::error::header_limit ? 431 : 400;
-            response = router.formatError(HttpError(status, "bad-request", "malformed request"));
-        } else {
-            auto& head = parser.get();
-            method = std::string(head.method_string());
-            keepAlive = head.keep_alive();
-            std::string target(head.target());
-            std::string path = target.substr(0, target.find('?'));
-            std::size_t limit = router.bodyLimit(method, path).value_or(options.maxBodyBytes);
-            if (parser.content_length() && *parser.content_length() > limit) {
-                refusedBody = true;
-            } else {
-                auto expect = head[http::field::expect];
-                if (equalsIgnoreCase({expect.data(), expect.size()}, "100-continue")) {
-                    http::response<http::empty_body> proceed{http::status::continue_,
-                                                             head.version()};
-                    co_await http::async_write(stream, proceed,
-                                               asio::redirect_error(asio::use_awaitable, ec));
-                }
-                parser.body_limit(limit);
-                stream.expires_after(options.readTimeout);
-                if (!ec)
-                    co_await http::async_read(stream, buffer, parser,
-                                              asio::redirect_error(asio::use_awaitable, ec));
-                if (ec == http::error::body_limit)
-                    refusedBody = true;
-                else if (ec)
-                    break; // the client went away or was too slow: nobody to answer
-            }
-            if (refusedBody) {
-                response = router.formatError(
-                    HttpError(413, "payload-too-large",
-                              "the body exceeds " + std::to_string(limit) + " bytes"));
-                keepAlive = false;
-            } else {
-                Request request;
-                request.method = method;
-                request.path = path;
-                request.remoteAddress = remote;
-                for (const auto& field : head)
-                    request.headers.emplace_back(std::string(field.name_string()),
-                                                 std::string(field.value()));
-                request.body = std::move(head.body());
-                try {
-                    if (auto q = target.find('?'); q != std::string::npos)
-                        request.query = parseQuery(std::string_view(target).substr(q + 1));
-                    request.target = std::move(target);
-                    response = co_await handle(std::move(request), route);
-                } catch (const HttpError& error) {
-                    response = router.formatError(error);
-                }
-            }
-        }
-
-        {
-            std::lock_guard lock(mutex);
-            keepAlive = keepAlive && !stopping;
-        }
-        // Counted before writing, so a client that has the reply also finds it counted.
-        double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (metrics)
-            metrics->observeRequest(method, route, response.status, seconds);
-        logInfo(options.logCategory, "request")
-            .field("method", method)
-            .field("route", route)
-            .field("status", response.status)
-            .field("ms", seconds * 1000)
-            .field("remote", remote);
-
-        http::response<http::string_body> reply;
-        reply.version(parser.get().version() ? parser.get().version() : 11);
-        reply.result(unsigned(response.status));
-        for (auto& [name, value] : response.headers)
-            reply.insert(name, value);
-        reply.body() = std::move(response.body);
-        reply.keep_alive(keepAlive);
-        reply.prepare_payload();
-        stream.expires_after(options.readTimeout);
-        co_await http::async_write(stream, reply, asio::redirect_error(asio::use_awaitable, ec));
-
-        if (ec)
-            break;
-        if (refusedBody) {
-            co_await lingeringClose(stream);
-            co_return;
-        }
-        if (!keepAlive || !setIdle(*connection, true))
+        std::optional<Exchange> exchange = co_await readRequest(*connection, buffer, remote);
+        if (!exchange || !co_await answer(*connection, *exchange))
             break;
     }
-    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    connection->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+}
+
+asio::awaitable<std::optional<Exchange>>
+HttpServer::Impl::readRequest(Connection& connection, beast::flat_buffer& buffer,
+                              const std::string& remote) {
+    beast::tcp_stream& stream = connection.stream;
+    beast::error_code ec;
+    // Between requests the connection may wait idleTimeout; from the first
+    // byte on, the whole request has readTimeout to arrive.
+    if (buffer.size() == 0) {
+        stream.expires_after(options.idleTimeout);
+        std::size_t got = co_await stream.async_read_some(
+            buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
+        if (ec)
+            co_return std::nullopt;
+        buffer.commit(got);
+    }
+    setIdle(connection, false);
+    stream.expires_after(options.readTimeout);
+
+    Exchange exchange;
+    exchange.started = std::chrono::steady_clock::now();
+    exchange.request.remoteAddress = remote;
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(std::uint32_t(options.maxHeaderBytes));
+    // The route's limit applies once the head is known.
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    co_await http::async_read_header(stream, buffer, parser,
+                                     asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+        if (!isMalformed(ec))
+            co_return std::nullopt; // the client went away or was too slow: nobody to answer
+        exchange.refuse(router.formatError(HttpError(
+            ec == http::error::header_limit ? 431 : 400, "bad-request", "malformed request")));
+        co_return exchange;
+    }
+
+    auto& head = parser.get();
+    exchange.version = head.version();
+    exchange.method = std::string(head.method_string());
+    exchange.keepAlive = head.keep_alive();
+    if (auto problem = framingProblem(head)) {
+        exchange.refuse(router.formatError(*problem));
+        co_return exchange;
+    }
+    std::string target(head.target());
+    std::string path = target.substr(0, target.find('?'));
+    std::size_t limit = router.bodyLimit(exchange.method, path).value_or(options.maxBodyBytes);
+    if (!parser.content_length() || *parser.content_length() <= limit) {
+        auto expect = head[http::field::expect];
+        if (equalsIgnoreCase({expect.data(), expect.size()}, "100-continue")) {
+            http::response<http::empty_body> proceed{http::status::continue_, head.version()};
+            co_await http::async_write(stream, proceed,
+                                       asio::redirect_error(asio::use_awaitable, ec));
+        }
+        parser.body_limit(limit);
+        if (!ec)
+            co_await http::async_read(stream, buffer, parser,
+                                      asio::redirect_error(asio::use_awaitable, ec));
+        if (ec && ec != http::error::body_limit) {
+            if (!isMalformed(ec))
+                co_return std::nullopt;
+            exchange.refuse(router.formatError(
+                HttpError(400, "bad-request", "malformed request body: " + ec.message())));
+            co_return exchange;
+        }
+    }
+    if (!parser.is_done()) {
+        exchange.refuse(router.formatError(HttpError(
+            413, "payload-too-large", "the body exceeds " + std::to_string(limit) + " bytes")));
+        co_return exchange;
+    }
+
+    Request& request = exchange.request;
+    request.method = exchange.method;
+    request.path = std::move(path);
+    for (const auto& field : head)
+        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    request.body = std::move(head.body());
+    request.target = std::move(target);
+    co_return exchange;
+}
+
+asio::awaitable<bool> HttpServer::Impl::answer(Connection& connection, Exchange& exchange) {
+    beast::tcp_stream& stream = connection.stream;
+    if (!exchange.response) {
+        try {
+            if (auto q = exchange.request.target.find('?'); q != std::string::npos)
+                exchange.request.query =
+                    parseQuery(std::string_view(exchange.request.target).substr(q + 1));
+            exchange.response = co_await handle(std::move(exchange.request), exchange.route);
+        } catch (const HttpError& error) {
+            exchange.response = router.formatError(error);
+        }
+    }
+    Response& response = *exchange.response;
+    bool keepAlive = exchange.keepAlive;
+    {
+        std::lock_guard lock(mutex);
+        keepAlive = keepAlive && !stopping;
+    }
+    // Counted before writing, so a client that has the reply also finds it counted.
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - exchange.started).count();
+    if (metrics)
+        metrics->observeRequest(exchange.method, exchange.route, response.status, seconds);
+    logInfo(options.logCategory, "request")
+        .field("method", exchange.method)
+        .field("route", exchange.route)
+        .field("status", response.status)
+        .field("ms", seconds * 1000)
+        .field("remote", exchange.request.remoteAddress);
+
+    auto reply = toWire(std::move(response), exchange.version, keepAlive);
+    beast::error_code ec;
+    stream.expires_after(options.readTimeout);
+    co_await http::async_write(stream, reply, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec)
+        co_return false;
+    if (exchange.closing) {
+        co_await lingeringClose(stream);
+        co_return false;
+    }
+    co_return keepAlive && setIdle(connection, true);
 }
 
 void HttpServer::Impl::stop() {

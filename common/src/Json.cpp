@@ -1,5 +1,7 @@
 #include "mureva/common/Json.h"
 
+#include "mureva/common/JsonReader.h"
+
 namespace mureva::common {
 
 using nlohmann::ordered_json;
@@ -29,9 +31,13 @@ Response errorResponse(int status, std::string_view code, std::string_view messa
 }
 
 ordered_json parseJsonObject(const Request& request) {
-    ordered_json body = ordered_json::parse(request.body, nullptr, false);
-    if (body.is_discarded())
-        throw HttpError(400, "invalid-json", "the body is not valid JSON");
+    JsonRead read = readJson(request.body);
+    if (!read.accepted())
+        throw HttpError(400, "invalid-json", "the body " + read.message,
+                        read.refusal == JsonRefusal::TooDeep
+                            ? ordered_json{{"maxNesting", MAX_JSON_NESTING}}
+                            : ordered_json::object());
+    ordered_json body = std::move(read.value);
     if (!body.is_object())
         throw HttpError(400, "invalid-argument", "the body must be a JSON object");
     return body;

@@ -1,6 +1,7 @@
 #include "RequestModel.h"
 
 #include "ApiErrors.h"
+#include "mureva/common/JsonReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -295,15 +296,15 @@ private:
 };
 
 ordered_json parseBodyObject(std::string_view body) {
-    ordered_json parsed;
-    try {
-        parsed = ordered_json::parse(body);
-    } catch (const nlohmann::json::parse_error& error) {
+    common::JsonRead read = common::readJson(body);
+    if (read.refusal == common::JsonRefusal::Syntax)
         // Counted from 0, as the position of the character that did not fit.
-        throw ValidationFailure({{{"body", int(error.byte) - 1},
+        throw ValidationFailure({{{"body", int(read.byte) - 1},
                                   "Expecting value: the body is not valid JSON",
                                   "value_error.jsondecode"}});
-    }
+    if (!read.accepted())
+        throw ValidationFailure({{{"body"}, "the body " + read.message, "value_error.jsondecode"}});
+    ordered_json parsed = std::move(read.value);
     if (parsed.is_null())
         throw ValidationFailure({{{"body"}, "field required", "value_error.missing"}});
     if (!parsed.is_object())

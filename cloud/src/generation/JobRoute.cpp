@@ -1,6 +1,7 @@
 #include "GenerationRoutes.h"
 #include "JobReplies.h"
 #include "WebUiPayload.h"
+#include "mureva/common/JsonReader.h"
 
 namespace tavelo::generation {
 
@@ -29,8 +30,11 @@ std::optional<Response> parse(const Request& request, const GenerationSettings& 
     } catch (const HttpError& error) {
         return jobRefusal(error.status, error.what());
     }
-    out.body = ordered_json::parse(request.body, nullptr, false);
-    if (out.body.is_discarded() || !out.body.is_object())
+    JsonRead read = readJson(request.body);
+    if (!read.accepted())
+        return jobRefusal(400, "the body " + read.message);
+    out.body = std::move(read.value);
+    if (!out.body.is_object())
         return jobRefusal(400, "the body must be a JSON object");
     out.apiName = stringMember(out.body, "api_name");
     if (out.apiName.empty())
@@ -73,10 +77,17 @@ void addJobRoute(Router& router, const GenerationSettings& settings, VerifyUser 
                 service.cancel(parsed.uid, parsed.endpoint, id, reply);
             return;
         }
+        ordered_json payload;
+        try {
+            payload = toWebUiPayload(std::move(parsed.body));
+        } catch (const HttpError& error) {
+            reply(jobRefusal(error.status, error.what()));
+            return;
+        }
         service.submit({.uid = std::move(parsed.uid),
                         .endpoint = std::move(parsed.endpoint),
                         .apiName = std::move(parsed.apiName),
-                        .payload = toWebUiPayload(std::move(parsed.body))},
+                        .payload = std::move(payload)},
                        reply);
     };
     router.addAsync("POST", settings.basePath + "/run_runpod", std::move(handle),

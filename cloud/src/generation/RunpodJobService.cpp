@@ -4,6 +4,7 @@
 #include "JobReplies.h"
 #include "ServerFailure.h"
 #include "WebUiPayload.h"
+#include "mureva/common/JsonReader.h"
 #include "mureva/common/Log.h"
 #include "mureva/common/PercentEncoding.h"
 
@@ -24,8 +25,9 @@ constexpr long long ownerLifetimeMs = 48LL * 3600'000;
 std::string describe(const ClientReply& reply) {
     if (!reply.delivered)
         return "the job service cannot be reached: " + reply.error;
-    ordered_json body = ordered_json::parse(reply.body, nullptr, false);
-    std::string message = body.is_discarded() ? reply.body.substr(0, 200) : webUiErrorMessage(body);
+    auto read = mureva::common::readJson(reply.body);
+    std::string message =
+        read.accepted() ? webUiErrorMessage(read.value) : reply.body.substr(0, 200);
     return "the job service answered " + std::to_string(reply.status) +
            (message.empty() ? "" : ": " + message);
 }
@@ -115,7 +117,7 @@ void RunpodJobService::submit(JobRequest request, ReplyFn reply) {
     std::string endpoint = request.endpoint;
     call(endpoint, "POST", "run", std::move(runBody),
          [this, uid = request.uid, endpoint, reply](ClientReply answer) {
-             ordered_json body = ordered_json::parse(answer.body, nullptr, false);
+             ordered_json body = mureva::common::readJson(answer.body).value;
              bool accepted = answer.delivered && answer.status == 200 && body.is_object() &&
                              body.contains("id") && body["id"].is_string();
              std::string id = accepted ? body["id"].get<std::string>() : "";
@@ -160,7 +162,7 @@ void RunpodJobService::status(const std::string& uid, const std::string& endpoin
                  reply(jobRefusal(404, "the job is unknown or its result has expired", id));
                  return;
              }
-             ordered_json body = ordered_json::parse(answer.body, nullptr, false);
+             ordered_json body = mureva::common::readJson(answer.body).value;
              if (!answer.delivered || answer.status != 200 || !body.is_object()) {
                  reply(jobRefusal(502, "the job's status cannot be read now: " + describe(answer),
                                   id));
@@ -201,7 +203,7 @@ void RunpodJobService::cancel(const std::string& uid, const std::string& endpoin
     }
     call(endpoint, "POST", "cancel/" + mureva::common::percentEncode(id), {},
          [id, reply](ClientReply answer) {
-             ordered_json body = ordered_json::parse(answer.body, nullptr, false);
+             ordered_json body = mureva::common::readJson(answer.body).value;
              if (!answer.delivered || answer.status != 200 || !body.is_object()) {
                  reply(jobRefusal(502, "the job was not cancelled: " + describe(answer), id));
                  return;

@@ -1,5 +1,7 @@
 #include "ServerFailure.h"
 
+#include "mureva/common/JsonReader.h"
+
 #include <nlohmann/json.hpp>
 
 namespace tavelo::generation {
@@ -37,7 +39,7 @@ std::string serverFailure(const ClientReply& reply, std::chrono::milliseconds ti
                                             : std::to_string(timeout.count()) + " ms");
     if (!reply.delivered)
         return "the diffusion server cannot be reached: " + reply.error;
-    json body = json::parse(reply.body, nullptr, false);
+    json body = mureva::common::readJson(reply.body).value;
     if (reply.status == 200) {
         if (body.is_object() && body.contains("images") && body["images"].is_array())
             return {};

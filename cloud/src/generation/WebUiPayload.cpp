@@ -1,6 +1,11 @@
 #include "WebUiPayload.h"
 
+#include "mureva/common/Json.h"
+
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 
 namespace tavelo::generation {
 
@@ -12,6 +17,10 @@ long long positiveOr1(const ordered_json& job, const char* key) {
     auto found = job.find(key);
     if (found == job.end() || !found->is_number_integer())
         return 1;
+    if (found->is_number_unsigned())
+        return std::max(1LL, static_cast<long long>(std::min<std::uint64_t>(
+                                 found->get<std::uint64_t>(),
+                                 std::numeric_limits<long long>::max())));
     return std::max<long long>(found->get<long long>(), 1);
 }
 
@@ -61,7 +70,12 @@ ordered_json toWebUiPayload(ordered_json job) {
     job.erase("runpod_endpoint");
     // The app shows element 0 of a batch as the grid; the server only makes
     // the grid when asked to save pictures.
-    if (positiveOr1(job, "batch_size") * positiveOr1(job, "n_iter") > 1)
+    long long pictures = 0;
+    if (__builtin_mul_overflow(positiveOr1(job, "batch_size"), positiveOr1(job, "n_iter"),
+                               &pictures))
+        throw mureva::common::HttpError(400, "invalid-argument",
+                                        "\"batch_size\" times \"n_iter\" is out of range");
+    if (pictures > 1)
         job["save_images"] = true;
     adaptControlNetUnits(job);
     return job;

@@ -2,8 +2,11 @@
 
 // The HTTP/1.1 server of our programs: keep-alive, a body limit checked
 // against Content-Length before the body is read (and while reading chunked
-// bodies), read and idle timeouts, errors caught per connection, one log
-// line and one metrics sample per request, graceful stop within a bound.
+// bodies), body framing as RFC 9112 requires (a malformed request gets a 400
+// before the connection closes), read and idle timeouts, a cap on open
+// connections, an accept loop that waits out a lack of file descriptors,
+// errors caught per connection, one log line and one metrics sample per
+// request, graceful stop within a bound.
 //
 // Usage:
 //
@@ -46,7 +49,9 @@ struct ServerOptions {
     std::size_t threads = 2;
     std::size_t maxBodyBytes = 1 << 20; // per request unless the route sets its own
     std::size_t maxHeaderBytes = 16 << 10;
-    std::chrono::milliseconds readTimeout{30'000};  // to receive one whole request
+    // Connections served at once; beyond it a new one gets 503 and is closed.
+    std::size_t maxConnections = 512;
+    std::chrono::milliseconds readTimeout{30'000};  // to receive one whole request, from its first byte
     std::chrono::milliseconds idleTimeout{60'000};  // between requests on a kept-alive connection
     std::chrono::milliseconds shutdownGrace{5'000}; // for requests in progress at stop()
     std::string logCategory = "http";

@@ -28,8 +28,9 @@ Response jsonResponse(const nlohmann::ordered_json& body, int status = 200);
 Response errorResponse(const HttpError& error);
 Response errorResponse(int status, std::string_view code, std::string_view message);
 
-// The body as a JSON object; HttpError 400 "invalid-json" when it does not
-// parse, "invalid-argument" when it is not an object.
+// The body as a JSON object, read by readJson (JsonReader.h); HttpError 400
+// "invalid-json" when it refuses the text (a body nesting too deep adds
+// "maxNesting"), "invalid-argument" when it is not an object.
 nlohmann::ordered_json parseJsonObject(const Request& request);
 
 // Typed member access for request bodies; HttpError 400 "invalid-argument"
