@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     common::ServerOptions serverOptions;
     serverOptions.address = options.address;
     serverOptions.port = options.port;
+    if (options.maxConnections)
+        serverOptions.maxConnections = *options.maxConnections;
     serverOptions.logCategory = "diffusion.http";
     common::HttpServer server(serverOptions, router);
     // Declared after the server so that it is stopped (and its replies sent)

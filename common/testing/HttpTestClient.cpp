@@ -51,6 +51,10 @@ void HttpTestClient::sendRaw(const std::string& bytes) {
     }
 }
 
+void HttpTestClient::finishSending() {
+    ::shutdown(fd_, SHUT_WR);
+}
+
 bool HttpTestClient::fill() {
     char chunk[16384];
     ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);

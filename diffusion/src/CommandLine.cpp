@@ -22,7 +22,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine out;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
-        if (option != "--listen" && option != "--step-ms" && option != "--models")
+        if (option != "--listen" && option != "--step-ms" && option != "--models" &&
+            option != "--max-connections")
             throw std::invalid_argument("unknown option \"" + option + "\"");
         if (i + 1 >= arguments.size())
             throw std::invalid_argument(option + " needs a value");
@@ -35,6 +36,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             out.port = parseNumber<unsigned short>(value.substr(colon + 1), option, 0, 65535);
         } else if (option == "--step-ms") {
             out.stepTime = std::chrono::milliseconds(parseNumber<int>(value, option, 0, 60'000));
+        } else if (option == "--max-connections") {
+            out.maxConnections = parseNumber<std::size_t>(value, option, 1, 1'000'000);
         } else {
             out.modelsFile = value;
         }

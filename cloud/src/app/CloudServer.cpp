@@ -57,6 +57,7 @@ int serve(const ServeOptions& options) {
     serverOptions.address = options.address;
     serverOptions.port = options.port;
     serverOptions.threads = options.networkThreads;
+    serverOptions.maxConnections = options.maxConnections;
     serverOptions.logCategory = "tavelo.http";
     HttpServer server(serverOptions, router, &metrics);
     server.listen();

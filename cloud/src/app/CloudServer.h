@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mureva/common/HttpServer.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@ struct ServeOptions {
     std::string postgresUrl; // empty: SQLite in the data folder
     std::string publicUrl;   // empty: http://ADDRESS:PORT as bound
     std::size_t networkThreads = 2;
+    std::size_t maxConnections = mureva::common::ServerOptions{}.maxConnections;
     std::size_t databaseThreads = 4;
     std::filesystem::path generationSettings; // empty: DATA/generation.json when present
     std::filesystem::path seedConfig; // copied to DATA/config.json when that does not exist yet

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* usage = R"(usage:
   tavelo-cloud serve --data DIR [--listen ADDRESS:PORT] [--postgres URL] [--public-url URL]
                      [--log-level debug|info|warning|error] [--generation FILE]
-                     [--seed-config FILE]
+                     [--seed-config FILE] [--max-connections N]
   tavelo-cloud config set KEY (--value VALUE | --file FILE) --data DIR
   tavelo-cloud config get [KEY] --data DIR
   tavelo-cloud analytics report --data DIR [--postgres URL]
@@ -74,6 +74,17 @@ ServeOptions serveOptions(const Arguments& a) {
             throw UsageError("--listen takes ADDRESS:PORT");
         options.address = listen.substr(0, colon);
         options.port = (unsigned short)std::stoul(listen.substr(colon + 1));
+    }
+    if (std::string cap = a.option("max-connections"); !cap.empty()) {
+        std::size_t used = 0;
+        unsigned long value = 0;
+        try {
+            value = std::stoul(cap, &used);
+        } catch (const std::exception&) {
+        }
+        if (used != cap.size() || value < 1)
+            throw UsageError("--max-connections takes a number of at least 1");
+        options.maxConnections = value;
     }
     if (std::string level = a.option("log-level"); !level.empty()) {
         mureva::common::LogLevel parsed;

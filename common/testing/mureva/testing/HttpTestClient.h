@@ -32,6 +32,8 @@ public:
     HttpReply request(const std::string& method, const std::string& target,
                       const std::string& body = {}, const std::string& extraHeaders = {});
     void sendRaw(const std::string& bytes);
+    // Half-closes: the server reads end of stream, replies still arrive.
+    void finishSending();
     // Reads one reply; nullopt when the server closed the connection first.
     std::optional<HttpReply> readReply();
     // True when the server has closed its side (reads end of stream).
