@@ -73,6 +73,7 @@ std::map<std::string, std::string> parseQuery(std::string_view query) {
 // One request and what answering it needs.
 struct Exchange {
     Request request;
+    std::string remote; // the client's address, kept for the log once request is handled
     std::optional<Response> response; // set when refused before reaching the router
     std::string method = "-";
     std::string route = "-";
@@ -401,7 +402,7 @@ HttpServer::Impl::readRequest(Connection& connection, beast::flat_buffer& buffer
 
     Exchange exchange;
     exchange.started = std::chrono::steady_clock::now();
-    exchange.request.remoteAddress = remote;
+    exchange.remote = remote;
     http::request_parser<http::string_body> parser;
     parser.header_limit(std::uint32_t(options.maxHeaderBytes));
     // The route's limit applies once the head is known.
@@ -459,6 +460,7 @@ HttpServer::Impl::readRequest(Connection& connection, beast::flat_buffer& buffer
         request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     request.body = std::move(head.body());
     request.target = std::move(target);
+    request.remoteAddress = remote;
     co_return exchange;
 }
 
@@ -490,7 +492,7 @@ asio::awaitable<bool> HttpServer::Impl::answer(Connection& connection, Exchange&
         .field("route", exchange.route)
         .field("status", response.status)
         .field("ms", seconds * 1000)
-        .field("remote", exchange.request.remoteAddress);
+        .field("remote", exchange.remote);
 
     auto reply = toWire(std::move(response), exchange.version, keepAlive);
     beast::error_code ec;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdexcept>
@@ -41,7 +42,7 @@ JsonReply toJsonReply(const mureva::testing::HttpReply& reply) {
 
 } // namespace
 
-ServerProcess::ServerProcess(std::vector<std::string> arguments) {
+ServerProcess::ServerProcess(std::vector<std::string> arguments, const ProcessSetup& setup) {
     arguments.insert(arguments.begin(), {DIFFUSION_PREVIEW_EXE, "--listen", "127.0.0.1:0"});
     int out[2];
     if (pipe(out) != 0)
@@ -51,6 +52,15 @@ ServerProcess::ServerProcess(std::vector<std::string> arguments) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
+        if (!setup.stderrFile.empty()) {
+            const int log = open(setup.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, STDERR_FILENO);
+            close(log);
+        }
+        if (setup.maxOpenFiles) {
+            const rlimit limit{*setup.maxOpenFiles, *setup.maxOpenFiles};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
         std::vector<char*> argv;
         for (std::string& a : arguments)
             argv.push_back(a.data());
