@@ -26,12 +26,19 @@ std::filesystem::path newDataDir() {
     return dir;
 }
 
+std::vector<std::string> serveArguments(const std::filesystem::path& dataDir,
+                                        const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments{"serve",       "--data",      dataDir.string(), "--listen",
+                                       "127.0.0.1:0", "--log-level", "warning"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
 } // namespace
 
-CloudProcess::CloudProcess()
+CloudProcess::CloudProcess(const std::vector<std::string>& extraArguments)
     : dataDir_(newDataDir())
-    , server_(TAVELO_CLOUD_BINARY, {"serve", "--data", dataDir_.string(), "--listen", "127.0.0.1:0",
-                                    "--log-level", "warning"}) {
+    , server_(TAVELO_CLOUD_BINARY, serveArguments(dataDir_, extraArguments)) {
     server_.start();
 }
 

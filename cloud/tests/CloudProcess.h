@@ -31,7 +31,8 @@ struct Session {
 
 class CloudProcess {
 public:
-    CloudProcess();
+    // Extra arguments of "serve" (e.g. --postgres URL).
+    explicit CloudProcess(const std::vector<std::string>& extraArguments = {});
     ~CloudProcess();
 
     unsigned short port() const { return server_.port(); }
