@@ -16,3 +16,4 @@ trap postgres_cluster_stop EXIT
 
 export TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
 ctest --preset "$preset"
+bash scripts/fuzz.sh

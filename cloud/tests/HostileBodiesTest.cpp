@@ -6,6 +6,7 @@
 #include "CloudProcess.h"
 #include "TestDatabase.h"
 #include "mureva/common/JsonReader.h"
+#include "mureva/testing/DeepJson.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// A JSON value of `levels` nested arrays or objects.
-std::string deep(int levels, bool objects) {
-    std::string text;
-    for (int i = 0; i < levels; ++i)
-        text += objects ? "{\"a\":" : "[";
-    text += objects ? "1" : "";
-    for (int i = 0; i < levels; ++i)
-        text += objects ? "}" : "]";
-    return text;
-}
+using mureva::testing::deepJson;
 
 class HostileBodiesTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -90,12 +82,12 @@ TEST_P(HostileBodiesTest, RefusesDeepNestingOnEveryRouteThatReadsABody) {
         for (bool objects : {false, true})
             for (const auto& route : routes) {
                 std::string body = route.body;
-                body.replace(body.find("{deep}"), 6, deep(levels, objects));
+                body.replace(body.find("{deep}"), 6, deepJson(levels, objects));
                 std::string target = route.target == "{doc}" ? userDocument() : route.target;
                 std::string name = std::string(route.method) + " " + route.target + " " +
                                    std::to_string(levels) + (objects ? " objects" : " arrays");
-                auto reply = cloud_->call(route.method, target, body,
-                                          route.signedIn ? user_.idToken : "");
+                auto reply =
+                    cloud_->call(route.method, target, body, route.signedIn ? user_.idToken : "");
                 ASSERT_EQ(reply.status, 400) << name << ": " << reply.body.substr(0, 300);
                 EXPECT_NE(reply.body.find("nests deeper than 64 levels"), std::string::npos)
                     << name << ": " << reply.body.substr(0, 300);
@@ -104,13 +96,13 @@ TEST_P(HostileBodiesTest, RefusesDeepNestingOnEveryRouteThatReadsABody) {
 
 TEST_P(HostileBodiesTest, StoresDocumentsNestedUpToTheLimit) {
     // The body and "fields" take two levels.
-    const std::string value = deep(MAX_JSON_NESTING - 2, true);
+    const std::string value = deepJson(MAX_JSON_NESTING - 2, true);
     auto stored = put(R"({"fields":{"x":)" + value + "}}");
     ASSERT_EQ(stored.status, 200) << stored.body.substr(0, 300);
     auto read = cloud_->call("GET", userDocument(), {}, user_.idToken);
     ASSERT_EQ(read.status, 200);
     EXPECT_EQ(read.json["fields"]["x"].dump(), value);
-    EXPECT_EQ(put(R"({"fields":{"x":)" + deep(MAX_JSON_NESTING - 1, true) + "}}").status, 400);
+    EXPECT_EQ(put(R"({"fields":{"x":)" + deepJson(MAX_JSON_NESTING - 1, true) + "}}").status, 400);
 }
 
 TEST_P(HostileBodiesTest, RefusesRepeatedKeysAndIntegersBeyond64Bits) {
@@ -154,8 +146,8 @@ TEST_P(HostileBodiesTest, RefusesAPictureCountThatOverflows) {
     for (const char* route : {"/v1/generation/run", "/v1/generation/run_runpod"}) {
         auto reply = cloud_->call("POST", route, "{" + job + "}", user_.idToken);
         EXPECT_EQ(reply.status, 400) << route << ": " << reply.body;
-        EXPECT_NE(reply.body.find("out of range"), std::string::npos) << route << ": "
-                                                                      << reply.body;
+        EXPECT_NE(reply.body.find("out of range"), std::string::npos)
+            << route << ": " << reply.body;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "mureva/common/Log.h"
 #include "mureva/common/PercentEncoding.h"
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -16,7 +17,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -382,9 +382,9 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
     connection->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
 }
 
-asio::awaitable<std::optional<Exchange>>
-HttpServer::Impl::readRequest(Connection& connection, beast::flat_buffer& buffer,
-                              const std::string& remote) {
+asio::awaitable<std::optional<Exchange>> HttpServer::Impl::readRequest(Connection& connection,
+                                                                       beast::flat_buffer& buffer,
+                                                                       const std::string& remote) {
     beast::tcp_stream& stream = connection.stream;
     beast::error_code ec;
     // Between requests the connection may wait idleTimeout; from the first
@@ -412,8 +412,8 @@ HttpServer::Impl::readRequest(Connection& connection, beast::flat_buffer& buffer
     if (ec) {
         if (!isMalformed(ec))
             co_return std::nullopt; // the client went away or was too slow: nobody to answer
-        exchange.refuse(router.formatError(HttpError(
-            ec == http::error::header_limit ? 431 : 400, "bad-request", "malformed request")));
+        exchange.refuse(router.formatError(HttpError(ec == http::error::header_limit ? 431 : 400,
+                                                     "bad-request", "malformed request")));
         co_return exchange;
     }
 
@@ -504,7 +504,7 @@ asio::awaitable<bool> HttpServer::Impl::answer(Connection& connection, Exchange&
         co_await lingeringClose(stream);
         co_return false;
     }
-    co_return keepAlive && setIdle(connection, true);
+    co_return keepAlive&& setIdle(connection, true);
 }
 
 void HttpServer::Impl::stop() {

@@ -66,8 +66,8 @@ public:
 private:
     bool enter() {
         if (++depth_ > MAX_JSON_NESTING)
-            return refuse(JsonRefusal::TooDeep, "nests deeper than " +
-                                                    std::to_string(MAX_JSON_NESTING) + " levels");
+            return refuse(JsonRefusal::TooDeep,
+                          "nests deeper than " + std::to_string(MAX_JSON_NESTING) + " levels");
         return true;
     }
     bool refuse(JsonRefusal why, std::string message) {

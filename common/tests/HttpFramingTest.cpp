@@ -1,7 +1,6 @@
 // How the server frames request bodies and when it gives up on a request,
 // over real loopback connections with the exact bytes a client sent.
 #include "mureva/common/HttpServer.h"
-
 #include "mureva/testing/HttpTestClient.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +56,10 @@ TEST_F(HttpFramingTest, FramesBodiesAsTheStandardSays) {
          post("Transfer-Encoding: chunked\r\nTransfer-Encoding: identity", smuggled), 400, ""},
         {"chunked applied twice", post("Transfer-Encoding: chunked, chunked", "0\r\n\r\n"), 400,
          ""},
-        {"other codings are not supported",
-         post("Transfer-Encoding: gzip, chunked", "0\r\n\r\n"), 501, ""},
+        {"other codings are not supported", post("Transfer-Encoding: gzip, chunked", "0\r\n\r\n"),
+         501, ""},
         {"Transfer-Encoding with Content-Length",
-         post("Transfer-Encoding: chunked\r\nContent-Length: 5", "0\r\n\r\n" + smuggled), 400,
-         ""},
+         post("Transfer-Encoding: chunked\r\nContent-Length: 5", "0\r\n\r\n" + smuggled), 400, ""},
         {"Transfer-Encoding in HTTP/1.0",
          "POST /echo HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400, ""},
         {"a chunk size that is not hex", post("Transfer-Encoding: chunked", "zz\r\nab\r\n"), 400,

@@ -1,23 +1,12 @@
 #include "mureva/common/JsonReader.h"
 
+#include "mureva/testing/DeepJson.h"
+
 #include <gtest/gtest.h>
 
 using namespace mureva::common;
 
-namespace {
-
-std::string nested(int depth, const std::string& open = "[", const std::string& close = "]",
-                   const std::string& inside = "") {
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += open;
-    text += inside;
-    for (int i = 0; i < depth; ++i)
-        text += close;
-    return text;
-}
-
-} // namespace
+using mureva::testing::deepJson;
 
 TEST(JsonReaderTest, AcceptsOrRefusesEachText) {
     struct Case {
@@ -26,10 +15,9 @@ TEST(JsonReaderTest, AcceptsOrRefusesEachText) {
         JsonRefusal refusal;
     };
     const Case cases[] = {
-        {"arrays at the limit", nested(MAX_JSON_NESTING), JsonRefusal::None},
-        {"arrays one level deeper", nested(MAX_JSON_NESTING + 1), JsonRefusal::TooDeep},
-        {"objects one level deeper", nested(MAX_JSON_NESTING + 1, "{\"a\":", "}", "1"),
-         JsonRefusal::TooDeep},
+        {"arrays at the limit", deepJson(MAX_JSON_NESTING, false), JsonRefusal::None},
+        {"arrays one level deeper", deepJson(MAX_JSON_NESTING + 1, false), JsonRefusal::TooDeep},
+        {"objects one level deeper", deepJson(MAX_JSON_NESTING + 1, true), JsonRefusal::TooDeep},
         {"a hostile depth, unclosed", std::string(100'000, '['), JsonRefusal::TooDeep},
         {"brackets inside strings do not nest", "[\"" + std::string(1000, '[') + "\"]",
          JsonRefusal::None},
@@ -63,6 +51,6 @@ TEST(JsonReaderTest, KeepsValuesAndNamesTheLimit) {
     EXPECT_EQ(read.value.dump(), R"({"b":[1,-2,18446744073709551615,1.5,"x",null,true],"a":{}})");
     EXPECT_TRUE(read.value["b"][2].is_number_unsigned());
 
-    JsonRead deep = readJson(nested(65));
+    JsonRead deep = readJson(deepJson(65, false));
     EXPECT_EQ(deep.message, "nests deeper than 64 levels");
 }

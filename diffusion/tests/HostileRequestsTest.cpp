@@ -3,6 +3,7 @@
 // connections than the process has file descriptors.
 
 #include "mureva/common/JsonReader.h"
+#include "mureva/testing/DeepJson.h"
 #include "support/ServerProcess.h"
 
 #include <chrono>
@@ -20,18 +21,10 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// {"prompt":"x","<member>":<depth levels of arrays or objects>}, the body's
-// own braces counting as the first level.
+// {"prompt":"x",...,"<member>":<value>}, nesting `depth` levels in all.
 std::string bodyNesting(const std::string& member, int depth, bool objects) {
-    std::string value;
-    for (int i = 1; i < depth; ++i)
-        value += objects ? "{\"a\":" : "[";
-    value += objects ? "1" : "";
-    for (int i = 1; i < depth; ++i)
-        value += objects ? "}" : "]";
-    if (objects && depth == 1)
-        value = "1";
-    return R"({"prompt":"x","steps":1,"width":64,"height":64,")" + member + "\":" + value + "}";
+    return R"({"prompt":"x","steps":1,"width":64,"height":64,")" + member +
+           "\":" + mureva::testing::deepJson(depth - 1, objects) + "}";
 }
 
 std::string firstMessage(const JsonReply& reply) {
@@ -62,20 +55,19 @@ double cpuSeconds(pid_t pid) {
 TEST(HostileRequests, RefusesBodiesNestedTooDeepBeforeTouchingThem) {
     ServerProcess server;
     for (const char* route : {"/sdapi/v1/txt2img", "/sdapi/v1/img2img"})
-        for (const char* member : {"script_args", "override_settings", "alwayson_scripts",
-                                   "comments"})
+        for (const char* member :
+             {"script_args", "override_settings", "alwayson_scripts", "comments"})
             for (bool objects : {false, true}) {
-                const std::string name = std::string(route) + " " + member +
-                                         (objects ? " objects" : " arrays");
+                const std::string name =
+                    std::string(route) + " " + member + (objects ? " objects" : " arrays");
                 const JsonReply reply = server.post(route, bodyNesting(member, 100'000, objects));
                 EXPECT_EQ(reply.status, 422) << name << ": " << reply.text.substr(0, 200);
                 EXPECT_EQ(firstMessage(reply), "the body nests deeper than 64 levels") << name;
             }
     // At the limit the body is read as usual.
-    EXPECT_EQ(server.post("/sdapi/v1/txt2img",
-                          bodyNesting("comments", MAX_JSON_NESTING, true))
-                  .status,
-              200);
+    EXPECT_EQ(
+        server.post("/sdapi/v1/txt2img", bodyNesting("comments", MAX_JSON_NESTING, true)).status,
+        200);
     EXPECT_EQ(server.post("/sdapi/v1/txt2img", bodyNesting("script_args", MAX_JSON_NESTING, false))
                   .status,
               200);

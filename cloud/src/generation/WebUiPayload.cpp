@@ -18,9 +18,9 @@ long long positiveOr1(const ordered_json& job, const char* key) {
     if (found == job.end() || !found->is_number_integer())
         return 1;
     if (found->is_number_unsigned())
-        return std::max(1LL, static_cast<long long>(std::min<std::uint64_t>(
-                                 found->get<std::uint64_t>(),
-                                 std::numeric_limits<long long>::max())));
+        return std::max(1LL,
+                        static_cast<long long>(std::min<std::uint64_t>(
+                            found->get<std::uint64_t>(), std::numeric_limits<long long>::max())));
     return std::max<long long>(found->get<long long>(), 1);
 }
 

@@ -51,7 +51,8 @@ struct ServerOptions {
     std::size_t maxHeaderBytes = 16 << 10;
     // Connections served at once; beyond it a new one gets 503 and is closed.
     std::size_t maxConnections = 512;
-    std::chrono::milliseconds readTimeout{30'000};  // to receive one whole request, from its first byte
+    std::chrono::milliseconds readTimeout{
+        30'000}; // to receive one whole request, from its first byte
     std::chrono::milliseconds idleTimeout{60'000};  // between requests on a kept-alive connection
     std::chrono::milliseconds shutdownGrace{5'000}; // for requests in progress at stop()
     std::string logCategory = "http";

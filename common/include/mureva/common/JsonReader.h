@@ -9,9 +9,8 @@
 // a body: a key repeated in one object (which one wins is up to the reader) and
 // an integer outside the 64-bit ranges (it would become a rounded double).
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
