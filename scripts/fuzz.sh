@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-5}"
 build=build/fuzz
 
-# target, where it is built, its seed corpus
+# target, where it is built, its seed corpus folders
 targets=(
     "mureva_fuzz_readers app/fuzz app/tests/data/generation/replies"
     "mureva_fuzz_http_request common/fuzz common/fuzz/corpus/http_request"
@@ -27,10 +27,11 @@ cmake --build "$build" --target "${names[@]}"
 
 mkdir -p "$build/findings"
 for entry in "${targets[@]}"; do
-    read -r name folder corpus <<<"$entry"
+    read -r name folder corpora <<<"$entry"
     found=$(mktemp -d)
-    echo "fuzzing $name for ${seconds} s on $corpus"
+    echo "fuzzing $name for ${seconds} s on $corpora"
+    # shellcheck disable=SC2086 # the corpus folders are separate words
     "$build/$folder/$name" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
-        -artifact_prefix="$build/findings/$name-" "$found" "$corpus"
+        -artifact_prefix="$build/findings/$name-" "$found" $corpora
     rm -rf "$found"
 done

@@ -7,67 +7,83 @@ namespace mureva::common {
 namespace {
 
 using ordered_json = nlohmann::ordered_json;
-using DomBuilder = nlohmann::detail::json_sax_dom_parser<ordered_json>;
 
-// Checks each event, then lets nlohmann's own builder make the value.
+// Builds the value from nlohmann's reading events, checking each. The
+// builder nlohmann offers inserts each member by searching the object for
+// its key first, which makes an object of n members cost n² comparisons (a
+// megabyte of short keys kept a core busy for seconds); here the keys seen
+// are hashed, which also finds the repeated ones, and members are appended.
 class CheckingReader {
 public:
     explicit CheckingReader(JsonRead& result)
-        : result_(result)
-        , builder_(result.value, false) {}
+        : result_(result) {}
 
-    bool null() { return builder_.null(); }
-    bool boolean(bool value) { return builder_.boolean(value); }
-    bool number_integer(ordered_json::number_integer_t value) {
-        return builder_.number_integer(value);
-    }
-    bool number_unsigned(ordered_json::number_unsigned_t value) {
-        return builder_.number_unsigned(value);
-    }
+    bool null() { return place(nullptr); }
+    bool boolean(bool value) { return place(value); }
+    bool number_integer(ordered_json::number_integer_t value) { return place(value); }
+    bool number_unsigned(ordered_json::number_unsigned_t value) { return place(value); }
     bool number_float(ordered_json::number_float_t value, const std::string& text) {
         // The lexer hands an integer that fits neither 64-bit type over as a
         // double; the literal tells them apart.
         if (text.find_first_of(".eE") == std::string::npos)
             return refuse(JsonRefusal::IntegerRange,
                           "has an integer outside the 64-bit range: " + text.substr(0, 40));
-        return builder_.number_float(value, text);
+        return place(value);
     }
-    bool string(std::string& value) { return builder_.string(value); }
-    bool binary(ordered_json::binary_t& value) { return builder_.binary(value); }
-    bool start_object(std::size_t size) {
-        if (!enter())
-            return false;
-        keys_.emplace_back();
-        return builder_.start_object(size);
+    bool string(std::string& value) { return place(std::move(value)); }
+    bool binary(ordered_json::binary_t& value) {
+        return place(ordered_json::binary(std::move(value)));
     }
+    bool start_object(std::size_t) { return open(ordered_json::object()); }
     bool key(std::string& name) {
-        if (!keys_.back().insert(name).second)
+        if (!open_.back().keys.insert(name).second)
             return refuse(JsonRefusal::DuplicateKey,
                           "repeats the key \"" + name.substr(0, 64) + "\" in one object");
-        return builder_.key(name);
+        key_ = std::move(name);
+        return true;
     }
-    bool end_object() {
-        keys_.pop_back();
-        --depth_;
-        return builder_.end_object();
-    }
-    bool start_array(std::size_t size) { return enter() && builder_.start_array(size); }
-    bool end_array() {
-        --depth_;
-        return builder_.end_array();
-    }
-    bool parse_error(std::size_t position, const std::string& token,
-                     const nlohmann::detail::exception& error) {
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(ordered_json::array()); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
         result_.byte = position;
-        refuse(JsonRefusal::Syntax, "is not valid JSON");
-        return builder_.parse_error(position, token, error);
+        return refuse(JsonRefusal::Syntax, "is not valid JSON");
     }
 
 private:
-    bool enter() {
-        if (++depth_ > MAX_JSON_NESTING)
+    struct Open {
+        ordered_json* container;
+        std::unordered_set<std::string> keys; // of an object
+    };
+
+    // Only the innermost open container grows, so the pointers to the open
+    // ones stay valid.
+    ordered_json* place(ordered_json value) {
+        if (open_.empty()) {
+            result_.value = std::move(value);
+            return &result_.value;
+        }
+        ordered_json& parent = *open_.back().container;
+        if (parent.is_array()) {
+            auto& elements = parent.get_ref<ordered_json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        // The key is new to this object, so append instead of searching.
+        auto& members = parent.get_ref<ordered_json::object_t&>();
+        auto& list = static_cast<ordered_json::object_t::Container&>(members);
+        list.emplace_back(std::move(key_), std::move(value));
+        return &list.back().second;
+    }
+    bool open(ordered_json container) {
+        if (open_.size() >= std::size_t(MAX_JSON_NESTING))
             return refuse(JsonRefusal::TooDeep,
                           "nests deeper than " + std::to_string(MAX_JSON_NESTING) + " levels");
+        open_.push_back({place(std::move(container)), {}});
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
         return true;
     }
     bool refuse(JsonRefusal why, std::string message) {
@@ -77,9 +93,8 @@ private:
     }
 
     JsonRead& result_;
-    DomBuilder builder_;
-    int depth_ = 0;
-    std::vector<std::unordered_set<std::string>> keys_;
+    std::vector<Open> open_;
+    std::string key_;
 };
 
 } // namespace

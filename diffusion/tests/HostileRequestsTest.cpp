@@ -98,6 +98,11 @@ TEST(HostileRequests, WaitsOutALackOfFileDescriptorsAndServesAgain) {
                      ("diffusion-accept-" + std::to_string(getpid()) + ".log");
     ServerProcess server({"--step-ms", "0"}, {.maxOpenFiles = 64, .stderrFile = log.string()});
 
+    // Served before the descriptors run out. (This also lets UBSan's vptr
+    // check see the error categories once while it can still open the pipe
+    // it probes memory with; out of descriptors it would report them.)
+    ASSERT_EQ(server.get("/sdapi/v1/progress").status, 200);
+
     std::vector<std::unique_ptr<mureva::testing::HttpTestClient>> idle;
     for (int i = 0; i < 100; ++i)
         idle.push_back(std::make_unique<mureva::testing::HttpTestClient>(server.port()));
