@@ -140,7 +140,8 @@ void BM_HandleResponseComplete(benchmark::State& state) {
         QByteArray text = reply;
         text.detach(); // the reply as the network hands it over: its own copy
         auto data = ReplyReading::readImageData(std::move(text));
-        rt.pipeline->HandleResponseComplete(RequestType::TXT2IMG, data.value());
+        const auto decoded = ReplyPictures::decode(data.value(), 5, rt.pipeline->replyLimits);
+        rt.pipeline->HandleResponseComplete(RequestType::TXT2IMG, decoded);
         benchmark::DoNotOptimize(rt.manager->previewArtworkList.data());
         state.PauseTiming();
         rt.manager->outputTextureList.clear();
