@@ -9,8 +9,8 @@
 #include "pipeline/ScriptedBackEnd.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QRandomGenerator>
+#include <sys/resource.h>
 
 namespace Tavelo::Testing {
 namespace {
@@ -52,23 +52,11 @@ QByteArray imagesReply(const QList<QByteArray>& texts) {
            R"("],"parameters":{"seed":1234},"info":"{}"})";
 }
 
-// Resident kilobytes of this process: "VmRSS" now, "VmHWM" its peak since
-// the last resetResidentPeak().
-long residentKilobytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-void resetResidentPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+// The most this process has held resident, in kilobytes.
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 class HostileReplyTest : public PipelineFixture {
@@ -211,12 +199,11 @@ TEST_F(HostileReplyTest, RepliesBeyondTheJobOrTheBoundsAreCutOrRefused) {
         pipeline->replyLimits.pictureTextBytes = PICTURE_TEXT_CAP;
         const std::size_t before = store->myArtworkList().size();
         log.clear();
-        const long residentBefore = residentKilobytes("VmRSS");
-        resetResidentPeak();
+        const long peakBefore = peakKilobytes();
         config(RequestType::TXT2IMG).batch_size = test.batch;
         pipeline->GenerateImage(RequestType::TXT2IMG);
         ASSERT_TRUE(waitForJobEnd());
-        const long growth = residentKilobytes("VmHWM") - residentBefore;
+        const long growth = peakKilobytes() - peakBefore;
         EXPECT_EQ(app->state(), test.state) << app->server_error_msg.toStdString();
         EXPECT_EQ(app->server_error_msg, test.message);
         EXPECT_EQ(app->previewArtworkList.size(), test.preview);
@@ -268,7 +255,9 @@ TEST_F(HostileReplyTest, TheInterfaceThreadTicksWhileALargeReplyIsDecoded) {
         if (replyArrived && app->state() == State::CREATING_IMAGE)
             ++framesDuringDecode;
     });
-    ASSERT_TRUE(runFreely([&] { return app->state() != State::CREATING_IMAGE; }));
+    const bool ended = runFreely([&] { return app->state() != State::CREATING_IMAGE; });
+    engine->removeOnFrame(pipeline); // it counts in this scope's variables
+    ASSERT_TRUE(ended);
     ASSERT_EQ(app->state(), State::EDITING_IMAGE) << app->server_error_msg.toStdString();
     EXPECT_GE(framesDuringDecode, 2) << "a frame for each step off the main thread";
     RecordProperty("frames_during_decode", framesDuringDecode);
