@@ -140,7 +140,8 @@ void BM_HandleResponseComplete(benchmark::State& state) {
         QByteArray text = reply;
         text.detach(); // the reply as the network hands it over: its own copy
         auto data = ReplyReading::readImageData(std::move(text));
-        rt.pipeline->HandleResponseComplete(RequestType::TXT2IMG, data.value());
+        const auto decoded = ReplyPictures::decode(data.value(), 5, rt.pipeline->replyLimits);
+        rt.pipeline->HandleResponseComplete(RequestType::TXT2IMG, decoded);
         benchmark::DoNotOptimize(rt.manager->previewArtworkList.data());
         state.PauseTiming();
         rt.manager->outputTextureList.clear();
@@ -150,6 +151,26 @@ void BM_HandleResponseComplete(benchmark::State& state) {
     state.counters["peak_growth_MB"] = double(peakKilobytes() - before) / 1e3;
 }
 BENCHMARK(BM_HandleResponseComplete)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The main thread's share of a finished job: reading and decoding run on a
+// worker, what is left is writing the files, the preview and the artworks.
+// This is how long the job's end holds one frame.
+void BM_KeepDecodedPictures(benchmark::State& state) {
+    auto& rt = runtime();
+    const QByteArray reply = fivePictureReply();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = ReplyReading::readImageData(reply);
+        const auto decoded = ReplyPictures::decode(data.value(), 5, rt.pipeline->replyLimits);
+        state.ResumeTiming();
+        rt.pipeline->HandleResponseComplete(RequestType::TXT2IMG, decoded);
+        benchmark::DoNotOptimize(rt.manager->previewArtworkList.data());
+        state.PauseTiming();
+        rt.manager->outputTextureList.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_KeepDecodedPictures)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ResizeTexture(benchmark::State& state) {
     const Picture input = paintedPicture(7);

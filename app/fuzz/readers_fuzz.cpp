@@ -1,10 +1,13 @@
 // Feeds one input to every reader of a stored or received text: a stored
-// prompt configuration, the three kinds of reply, and the catalog lists. None
-// may crash, and a configuration that reads must write back to a text that
-// reads to the same configuration.
+// prompt configuration, the three kinds of reply (also through the fast
+// reply readers, whose pictures are then decoded within small bounds), and
+// the catalog lists. None may crash, and a configuration that reads must
+// write back to a text that reads to the same configuration.
 
 #include "generation/AiData.h"
 #include "generation/PromptConfig.h"
+#include "generation/ReplyPictures.h"
+#include "generation/ReplyReading.h"
 
 #include <QLoggingCategory>
 #include <cstdint>
@@ -31,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)AiData::RunpodResponseData::fromJsonText(text);
     (void)AiData::StableDiffusionImageData::fromJsonText(text);
     (void)AiData::StableDiffusionProgressData::fromJsonText(text);
+    (void)ReplyReading::readRunpodResponse(QByteArray(text.data(), qsizetype(size)));
+    if (auto reply = ReplyReading::readImageData(QByteArray(text.data(), qsizetype(size)))) {
+        ReplyLimits limits;
+        limits.pictureSide = 512;
+        limits.picturePixels = 512 * 512;
+        (void)ReplyPictures::decode(reply.value(), 5, limits);
+    }
 
     auto& catalog = AiData::Instance();
     catalog.loadFromTexts(text, text, text, text);

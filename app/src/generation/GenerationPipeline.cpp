@@ -6,6 +6,7 @@
 #include "core/RemoteConfigManager.h"
 #include "core/SingleInstance.h"
 #include "generation/BackEndCalls.h"
+#include "generation/OffMainThread.h"
 #include "generation/PreviewWindow.h"
 #include "generation/RequestDescription.h"
 #include "platform/DataFolder.h"
@@ -73,7 +74,10 @@ std::optional<QByteArray> GenerationPipeline::jobBody(RequestType requestType) {
         fail(parameters.message());
         return std::nullopt;
     }
-    QByteArray body = QByteArray::fromStdString(parameters.value()->toJsonText());
+    const Json job = parameters.value()->toJson();
+    _picturesOfJob = ReplyPictures::picturesOfBatch(job.value("batch_size", 1) *
+                                                    std::max(job.value("n_iter", 1), 1));
+    QByteArray body = QByteArray::fromStdString(dumpJson(job));
     Log::info(QString::fromUtf8(body), Log::generation());
     DataFolder::writeBytes(DataFolder::path() + u'/' + REQUEST_FILE, body);
     return body;
@@ -111,9 +115,29 @@ Routine GenerationPipeline::PostWithFreshToken(QString path, QByteArray body, Ca
     }
     call.request = WebRequest::post(BackEndCalls::backEndUrl(AiData::CLOUD_FUNCTION_BASE_URL, path),
                                     body, BackEndCalls::requestHeaders(*token));
+    call.request->limitReplyBytes(replyLimits.replyBytes);
     co_await *call.request;
     if (!call.succeeded())
         call.error = call.request->error();
+}
+
+Routine GenerationPipeline::FinishJob(RequestType requestType,
+                                      AiData::StableDiffusionImageData data) {
+    const auto decoding = offMainThread(
+        [data = std::move(data), allowed = _picturesOfJob, limits = replyLimits]() mutable {
+            return ReplyPictures::decode(data, allowed, limits);
+        });
+    co_await decoding;
+    const auto decoded = decoding.result();
+    if (decoded->pictures.empty()) {
+        fail(decoded->considered == 0
+                 ? QStringLiteral("The job ended without pictures")
+                 : QStringLiteral("None of the job's pictures could be read. ") +
+                       decoded->firstProblem + u'.');
+        co_return;
+    }
+    HandleResponseComplete(requestType, *decoded);
+    AppManager::instance()->SetState(AppManager::State::EDITING_IMAGE);
 }
 
 void GenerationPipeline::logFailure(const Call& call, bool writeFile) {

@@ -2,6 +2,8 @@
 
 #include "generation/AiData.h"
 #include "generation/Artwork.h"
+#include "generation/ReplyLimits.h"
+#include "generation/ReplyPictures.h"
 #include "generation/RequestType.h"
 #include "platform/Routine.h"
 #include "platform/WebRequest.h"
@@ -52,10 +54,10 @@ public:
     // Starts a job of that type from AppManager's configuration of the type;
     // returns at once.
     void GenerateImage(RequestType requestType);
-    // Decodes and stores the pictures of a finished job and fills the
-    // preview window; the picture texts are released as they are decoded.
-    void HandleResponseComplete(RequestType requestType,
-                                AiData::StableDiffusionImageData& outputImageData);
+    // Writes the decoded pictures of a finished job (ReplyPictures::decode)
+    // with their thumbnails, fills the preview window and keeps them as
+    // artworks.
+    void HandleResponseComplete(RequestType requestType, const ReplyPictures::Decoded& decoded);
     // Whether a finished job of that type shows its input picture in front
     // of its results.
     static bool ShowsInputPicture(RequestType requestType);
@@ -66,6 +68,9 @@ public:
     void loadMyArtworkAsPreview(int startIndex, int count, int pointToIndex);
     void loadMyArtworkAsPreview(std::vector<Artwork> artworkList, int startIndex, int count,
                                 int pointToIndex);
+
+    // What the pipeline reads of a reply at most (tests lower the bounds).
+    ReplyLimits replyLimits;
 
     // What one request with a fresh token ended in.
     struct Call {
@@ -86,7 +91,12 @@ private:
     // sent ends in the error state ("error.txt" written for a failed request);
     // `call` has a reply to read only when it succeeded.
     Routine SendJob(RequestType requestType, const char* path, Call& call);
-    // The token step, then the POST; the outcome lands in `call`.
+    // The pictures of a finished job decoded off the main thread, then kept;
+    // the job ends in EDITING_IMAGE, or in CREATE_IMAGE_ERROR when not one of
+    // them can be used.
+    Routine FinishJob(RequestType requestType, AiData::StableDiffusionImageData data);
+    // The token step, then the POST; the outcome lands in `call`. The reply
+    // is refused past replyLimits.replyBytes.
     Routine PostWithFreshToken(QString path, QByteArray body, Call& call);
 
     // Builds the configuration's job record, logs it and writes "request.txt";
@@ -99,6 +109,8 @@ private:
     // The job's end in CREATE_IMAGE_ERROR with `message` shown.
     void fail(const QString& message);
 
+    // How many pictures the job sent last comes back with at most.
+    std::size_t _picturesOfJob = 1;
     static inline QPointer<GenerationPipeline> s_instance;
 };
 

@@ -5,7 +5,9 @@
 #include "core/AppManager.h"
 #include "generation/BackEndCalls.h"
 #include "generation/GenerationPipeline.h"
+#include "generation/OffMainThread.h"
 #include "generation/ReplyReading.h"
+#include "generation/RequestDescription.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -23,6 +25,16 @@ std::string endpointOf(RequestType requestType) {
     return checkpoint ? checkpoint->runpod_endpoint.toStdString() : std::string();
 }
 
+// The job service's reply read on a worker thread; the request lets go of
+// it.
+auto readOffMainThread(GenerationPipeline::Call& call) {
+    QByteArray text = call.request->bytes();
+    call.request.reset();
+    return offMainThread([text = std::move(text)]() mutable {
+        return ReplyReading::readRunpodResponse(std::move(text));
+    });
+}
+
 } // namespace
 
 Routine GenerationPipeline::MakeAPIRequestRunpod(RequestType requestType) {
@@ -31,8 +43,11 @@ Routine GenerationPipeline::MakeAPIRequestRunpod(RequestType requestType) {
     co_await SendJob(requestType, BackEndCalls::PATH_RUN_RUNPOD, call);
     if (!call.succeeded())
         co_return;
-    Log::info(QStringLiteral("response= ") + call.request->text(), Log::generation());
-    const auto reply = ReplyReading::readRunpodResponse(call.request->bytes());
+    Log::info(QStringLiteral("response= ") + replyForLog(call.request->bytes()), Log::generation());
+    const auto reading = readOffMainThread(call);
+    co_await reading;
+    const auto read = reading.result();
+    const auto& reply = *read;
     if (!reply) {
         Log::error(reply.message(), Log::generation());
         fail(UNREADABLE_REPLY);
@@ -68,8 +83,10 @@ Routine GenerationPipeline::CheckProgressRunpod(RequestType requestType, double 
         pollFailed(requestType, call.error, failedPolls);
         co_return;
     }
-    auto reply = ReplyReading::readRunpodResponse(call.request->bytes());
-    call.request.reset();
+    const auto reading = readOffMainThread(call);
+    co_await reading;
+    const auto read = reading.result();
+    auto& reply = *read;
     if (!reply) {
         Log::error(reply.message(), Log::generation());
         pollFailed(requestType, UNREADABLE_REPLY, failedPolls);
@@ -91,8 +108,7 @@ Routine GenerationPipeline::CheckProgressRunpod(RequestType requestType, double 
         app->createImageStatus = QStringLiteral("failed");
         fail(QString::fromStdString(reply->error));
     } else if (status == "COMPLETED" && reply->output && reply->output->images) {
-        HandleResponseComplete(requestType, *reply->output);
-        app->SetState(AppManager::State::EDITING_IMAGE);
+        co_await FinishJob(requestType, std::move(*reply->output));
     } else if (status == "COMPLETED") {
         fail(QStringLiteral("The job completed without pictures"));
     } else {

@@ -5,7 +5,9 @@
 #include "core/AppManager.h"
 #include "generation/BackEndCalls.h"
 #include "generation/GenerationPipeline.h"
+#include "generation/OffMainThread.h"
 #include "generation/ReplyReading.h"
+#include "generation/RequestDescription.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -14,22 +16,24 @@
 namespace Tavelo {
 
 Routine GenerationPipeline::MakeAPIRequestLocal(RequestType requestType) {
-    auto* app = AppManager::instance();
     Call call;
     co_await SendJob(requestType, BackEndCalls::PATH_RUN, call);
     if (!call.succeeded())
         co_return;
-    Log::info(QStringLiteral("response= ") + call.request->text(), Log::generation());
     QByteArray reply = call.request->bytes();
     call.request.reset(); // the reply's one copy is `reply` now
-    auto data = ReplyReading::readImageData(std::move(reply));
-    if (!data) {
-        Log::error(data.message(), Log::generation());
+    Log::info(QStringLiteral("response= ") + replyForLog(reply), Log::generation());
+    const auto reading = offMainThread([reply = std::move(reply)]() mutable {
+        return ReplyReading::readImageData(std::move(reply));
+    });
+    co_await reading;
+    const auto data = reading.result();
+    if (!*data) {
+        Log::error(data->message(), Log::generation());
         fail(QStringLiteral("The diffusion server's answer could not be read"));
         co_return;
     }
-    HandleResponseComplete(requestType, data.value());
-    app->SetState(AppManager::State::EDITING_IMAGE);
+    co_await FinishJob(requestType, std::move(*data).value());
 }
 
 Routine GenerationPipeline::CheckProgressLocal(RequestType requestType, double delay) {
@@ -47,10 +51,18 @@ Routine GenerationPipeline::CheckProgressLocal(RequestType requestType, double d
     if (!isCreatingImage())
         co_return;
     if (call.succeeded()) {
-        Log::info(QStringLiteral("responseText=") + call.request->text(), Log::generation());
-        const QByteArray text = call.request->bytes();
-        const auto progress = AiData::StableDiffusionProgressData::fromJsonText(
-            std::string_view(text.constData(), std::size_t(text.size())));
+        QByteArray text = call.request->bytes();
+        call.request.reset();
+        Log::info(QStringLiteral("responseText=") + replyForLog(text), Log::generation());
+        const auto reading = offMainThread([text = std::move(text)] {
+            return AiData::StableDiffusionProgressData::fromJsonText(
+                std::string_view(text.constData(), std::size_t(text.size())));
+        });
+        co_await reading;
+        if (!isCreatingImage())
+            co_return;
+        const auto read = reading.result();
+        const auto& progress = *read;
         if (progress) {
             Log::info(QStringLiteral("Progress progress = %1 , eta_relative = %2, %3/ %4, "
                                      "text_info = %5 ")

@@ -2,8 +2,6 @@
 
 namespace Tavelo {
 
-namespace {
-
 bool nestsTooDeep(std::string_view text) {
     int depth = 0;
     bool inString = false;
@@ -25,7 +23,6 @@ bool nestsTooDeep(std::string_view text) {
     }
     return false;
 }
-} // namespace
 
 std::string dumpJson(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);

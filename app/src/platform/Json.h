@@ -21,6 +21,11 @@ std::string dumpJson(const Json& value);
 // destroys or writes a value, so hostile depth must be refused early.
 inline constexpr int MAX_JSON_NESTING = 64;
 
+// Whether brackets in `text` nest deeper than MAX_JSON_NESTING (brackets
+// inside strings do not count); a scan without recursion, for readers that
+// must refuse such a text before any parser or copy recurses into it.
+bool nestsTooDeep(std::string_view text);
+
 // None when the text is not one JSON value (or nests deeper than
 // MAX_JSON_NESTING); no exception escapes.
 std::optional<Json> parseJson(std::string_view text);

@@ -18,12 +18,17 @@ struct WebRequest::State {
     int responseCode = 0;
     QByteArray bytes;
     std::optional<Picture> picture;
+    qint64 maxBytes = -1; // the answer's limit; -1: none
+    bool tooLarge = false;
     std::vector<std::function<void()>> callbacks;
 
     void finish(QNetworkReply* finished) {
         responseCode = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        bytes = finished->readAll();
-        if (finished->error() == QNetworkReply::NoError) {
+        bytes = tooLarge ? QByteArray() : finished->readAll();
+        if (tooLarge) {
+            result = Result::DataProcessingError;
+            error = QStringLiteral("The answer is larger than %1 bytes").arg(maxBytes);
+        } else if (finished->error() == QNetworkReply::NoError) {
             result = Result::Success;
         } else if (responseCode >= 400) {
             result = Result::ProtocolError;
@@ -121,6 +126,30 @@ const std::optional<Picture>& WebRequest::picture() const {
 }
 QUrl WebRequest::url() const {
     return m_state->url;
+}
+
+void WebRequest::limitReplyBytes(qint64 maxBytes) {
+    m_state->maxBytes = maxBytes;
+    QNetworkReply* reply = m_state->reply;
+    if (!reply || isDone())
+        return;
+    // The reply stops taking bytes from the network once it holds one more
+    // than the limit, so a sender faster than this thread cannot push more.
+    reply->setReadBufferSize(maxBytes + 1);
+    const auto refuseBeyond = [state = m_state.get()](qint64 bytes) {
+        if (state->tooLarge || bytes <= state->maxBytes)
+            return;
+        state->tooLarge = true;
+        state->reply->abort();
+    };
+    // An announced length is judged before any of the body is read.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuseBeyond] {
+        refuseBeyond(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    // Every arrival of body bytes (download progress is reported only now
+    // and then, when a fast sender may have delivered far more).
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, refuseBeyond] { refuseBeyond(reply->bytesAvailable()); });
 }
 
 void WebRequest::abort() {

@@ -46,6 +46,10 @@ public:
     const std::optional<Picture>& picture() const;
     QUrl url() const;
 
+    // Ends the request as a DataProcessingError, its answer dropped, once the
+    // answer is announced or grows larger than `maxBytes`: an answer from a
+    // peer that cannot be trusted is never held whole in memory.
+    void limitReplyBytes(qint64 maxBytes);
     // Stops the request; it ends as a ConnectionError "Request aborted".
     void abort();
     // Called once the request ended (at once when it has).

@@ -35,12 +35,35 @@ void ScriptedBackEnd::serve(QTcpSocket* socket) {
         const int index = int(requests.size());
         requests.append(body);
         const Reply reply = _answer(index, body);
-        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) +
-                      " Scripted\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                      "Content-Length: " +
-                      QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body);
-        socket->disconnectFromHost();
+        buffer->clear();
+        const qint64 replyLength = reply.streamedBytes ? reply.streamedBytes : reply.body.size();
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) +
+                          " Scripted\r\nContent-Type: application/json\r\nConnection: close\r\n";
+        if (!reply.streamedBytes || reply.announceLength)
+            head += "Content-Length: " + QByteArray::number(replyLength) + "\r\n";
+        socket->write(head + "\r\n" + reply.body);
+        if (reply.streamedBytes)
+            stream(socket, reply.streamedBytes - reply.body.size());
+        else
+            socket->disconnectFromHost();
     });
+}
+
+void ScriptedBackEnd::stream(QTcpSocket* socket, qint64 left) {
+    static constexpr qint64 CHUNK = 256 * 1024;
+    const QByteArray letters(CHUNK, 'A');
+    auto remaining = std::make_shared<qint64>(left);
+    const auto more = [socket, remaining, letters] {
+        while (*remaining > 0 && socket->bytesToWrite() < 2 * CHUNK) {
+            const qint64 size = std::min(*remaining, CHUNK);
+            socket->write(letters.constData(), size);
+            *remaining -= size;
+        }
+        if (*remaining == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 } // namespace Tavelo::Testing

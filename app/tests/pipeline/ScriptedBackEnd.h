@@ -16,6 +16,12 @@ public:
     struct Reply {
         int status = 200;
         QByteArray body;
+        // A body of this many bytes instead: `body` followed by base64
+        // letters, written only as fast as the client reads, so that a reply
+        // of hundreds of megabytes costs this process little. Its length is
+        // announced or, when not, the end of the body is the connection's.
+        qint64 streamedBytes = 0;
+        bool announceLength = true;
     };
     // `index` counts the requests from 0; `body` is the request's body.
     using Answer = std::function<Reply(int index, const QByteArray& body)>;
@@ -26,6 +32,7 @@ public:
 
 private:
     void serve(QTcpSocket* socket);
+    static void stream(QTcpSocket* socket, qint64 left);
     QTcpServer _server;
     Answer _answer;
 };

@@ -442,7 +442,8 @@ TEST_F(StoreUnitTest, APictureWhoseFileCannotBeWrittenIsNeitherShownNorKept) {
     for (const QColor colour : {Qt::red, Qt::green, Qt::blue})
         data.images->push_back(Picture(6, 4, colour).encodePng().toBase64().toStdString());
     Log::Capture log;
-    pipeline.HandleResponseComplete(RequestType::TXT2IMG, data);
+    pipeline.HandleResponseComplete(RequestType::TXT2IMG,
+                                    ReplyPictures::decode(data, 5, pipeline.replyLimits));
     ASSERT_EQ(app.previewArtworkList.size(), 2u);
     EXPECT_TRUE(app.previewArtworkList[1].imageUrl.endsWith(QLatin1String("/image_2.jpg")));
     EXPECT_EQ(app.outputTextureList.size(), 2);

@@ -1,5 +1,8 @@
 #include "platform/cloud/CloudJson.h"
 
+#include "platform/Json.h"
+#include "platform/Log.h"
+
 namespace Tavelo {
 
 namespace {
@@ -32,6 +35,22 @@ CloudError serviceError(int status, const ordered_json& body) {
 
 } // namespace
 
+std::optional<ordered_json> readReplyJson(const QByteArray& body) {
+    const std::string_view text(body.constData(), std::size_t(body.size()));
+    if (nestsTooDeep(text)) {
+        Log::error(QStringLiteral("The cloud server's reply (%1 bytes) nests deeper than %2 "
+                                  "levels and is refused")
+                       .arg(body.size())
+                       .arg(MAX_JSON_NESTING),
+                   Log::http());
+        return std::nullopt;
+    }
+    ordered_json value = ordered_json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
 QByteArray jsonBody(const ordered_json& value) {
     return QByteArray::fromStdString(value.dump());
 }
@@ -54,11 +73,12 @@ void sendJson(CloudHttp& http, CloudHttpRequest request, CloudJsonDone done) {
         const CloudHttpReply& r = reply.value();
         ordered_json body;
         if (!r.body.trimmed().isEmpty()) {
-            body = ordered_json::parse(r.body.constBegin(), r.body.constEnd(), nullptr, false);
-            if (body.is_discarded()) {
+            auto read = readReplyJson(r.body);
+            if (!read) {
                 done(badReply(r.status));
                 return;
             }
+            body = std::move(*read);
         }
         if (r.status < 200 || r.status >= 300) {
             done(serviceError(r.status, body));

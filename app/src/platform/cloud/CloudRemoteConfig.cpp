@@ -1,5 +1,6 @@
 #include "platform/cloud/CloudRemoteConfig.h"
 
+#include "platform/cloud/CloudJson.h"
 #include "platform/cloud/CloudRoutes.h"
 
 #include <nlohmann/json.hpp>
@@ -13,8 +14,10 @@ using nlohmann::ordered_json;
 // The reply {"values":{"key":"text",...}}; values that are not texts are
 // kept in their JSON form.
 std::optional<QMap<QString, QString>> valuesFrom(const QByteArray& body) {
-    const ordered_json reply =
-        ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const auto read = readReplyJson(body);
+    if (!read)
+        return std::nullopt;
+    const ordered_json& reply = *read;
     if (!reply.is_object() || !reply.contains("values") || !reply["values"].is_object())
         return std::nullopt;
     QMap<QString, QString> values;
