@@ -26,12 +26,19 @@ std::filesystem::path newDataDir() {
     return dir;
 }
 
+std::vector<std::string> serveCommand(const std::filesystem::path& dataDir,
+                                      const std::vector<std::string>& extra) {
+    std::vector<std::string> command = {"serve",    "--data",      dataDir.string(), "--listen",
+                                        "127.0.0.1:0", "--log-level", "warning"};
+    command.insert(command.end(), extra.begin(), extra.end());
+    return command;
+}
+
 } // namespace
 
-CloudProcess::CloudProcess()
+CloudProcess::CloudProcess(const std::vector<std::string>& serveArguments)
     : dataDir_(newDataDir())
-    , server_(TAVELO_CLOUD_BINARY, {"serve", "--data", dataDir_.string(), "--listen", "127.0.0.1:0",
-                                    "--log-level", "warning"}) {
+    , server_(TAVELO_CLOUD_BINARY, serveCommand(dataDir_, serveArguments)) {
     server_.start();
 }
 

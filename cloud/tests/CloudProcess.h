@@ -31,7 +31,8 @@ struct Session {
 
 class CloudProcess {
 public:
-    CloudProcess();
+    // `serveArguments` go after the usual ones ("--postgres", URL ...).
+    explicit CloudProcess(const std::vector<std::string>& serveArguments = {});
     ~CloudProcess();
 
     unsigned short port() const { return server_.port(); }

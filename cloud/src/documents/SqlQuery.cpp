@@ -17,7 +17,7 @@ const std::vector<IndexSpec>& indexSpecs() {
         {"documents_by_uid_create_date", {"uid"}, "create_date"},
         {"documents_by_publish_create_date", {"publish"}, "create_date"},
         {"documents_by_user_id", {"userId"}, std::nullopt},
-        {"documents_by_artwork_id", {"artworkId"}, std::nullopt},
+        {"documents_by_artwork_id_user_id", {"artworkId", "userId"}, std::nullopt},
     };
     return specs;
 }
