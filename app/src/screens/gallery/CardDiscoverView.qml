@@ -11,7 +11,6 @@ Rectangle {
     height: card.height
     radius: Theme.cardRadius
     color: Theme.surface
-    clip: true
 
     Item {
         id: pictureArea
@@ -101,7 +100,6 @@ Rectangle {
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.captionSize
-            font.features: { "tnum": 1 }
         }
         Text {
             anchors.baseline: date.baseline
@@ -111,7 +109,6 @@ Rectangle {
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.captionSize
-            font.features: { "tnum": 1 }
         }
         Text {
             id: author
@@ -153,7 +150,6 @@ Rectangle {
                         color: Theme.textSecondary
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.captionSize
-                        font.features: { "tnum": 1 }
                     }
                 }
                 MouseArea {
@@ -175,5 +171,20 @@ Rectangle {
                 glyph: "\ue872"
             }
         }
+    }
+
+    // Rounds the picture's corners too: a frame in the page's colour whose
+    // inner edge is the card's rounded outline (Qt Quick clips to
+    // rectangles only).
+    Rectangle {
+        readonly property int band: Theme.spacingS
+        x: -band
+        y: -band
+        width: root.width + 2 * band
+        height: root.height + 2 * band
+        radius: Theme.cardRadius + band
+        color: "transparent"
+        border.width: band
+        border.color: Theme.background
     }
 }

@@ -133,7 +133,8 @@ Item {
         }
 
         GeneratePillButton {
-            visible: root.controller.showMoreButton !== null
+            // An empty grid says what to do instead.
+            visible: root.controller.showMoreButton !== null && !root.controller.emptyState.active
             text: root.controller.showMoreButton ? root.controller.showMoreButton.text : ""
             width: implicitWidth + Theme.spacingXxl
             height: Theme.touchMinimum
