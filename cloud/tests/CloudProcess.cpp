@@ -28,7 +28,7 @@ std::filesystem::path newDataDir() {
 
 std::vector<std::string> serveCommand(const std::filesystem::path& dataDir,
                                       const std::vector<std::string>& extra) {
-    std::vector<std::string> command = {"serve",    "--data",      dataDir.string(), "--listen",
+    std::vector<std::string> command = {"serve",       "--data",      dataDir.string(), "--listen",
                                         "127.0.0.1:0", "--log-level", "warning"};
     command.insert(command.end(), extra.begin(), extra.end());
     return command;

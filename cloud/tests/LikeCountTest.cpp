@@ -28,8 +28,7 @@ protected:
     }
 
     ApiReply like(const Session& user, const std::string& artworkId) const {
-        const ordered_json body = {
-            {"fields", {{"userId", user.uid}, {"artworkId", artworkId}}}};
+        const ordered_json body = {{"fields", {{"userId", user.uid}, {"artworkId", artworkId}}}};
         return cloud_->call("POST", "/v1/documents/likes", body.dump(), user.idToken);
     }
 
@@ -71,22 +70,22 @@ TEST_P(LikeCountTest, ConcurrentLikesAreAllCountedAndEachUserOnce) {
     ASSERT_EQ(failures, 0);
 
     const ordered_json all = countsOf({"art-a", "art-b", "art-c", "art-none"}, sessions[1].idToken);
-    EXPECT_EQ(all, ordered_json({{"art-a", users}, {"art-b", users}, {"art-c", users},
-                                 {"art-none", 0}}));
+    EXPECT_EQ(
+        all, ordered_json({{"art-a", users}, {"art-b", users}, {"art-c", users}, {"art-none", 0}}));
 
     // Taking the first user's likes of art-a back (both documents) counts
     // one less.
-    const ordered_json query = {
-        {"collection", "likes"},
-        {"where",
-         {{{"field", "userId"}, {"value", sessions[0].uid}},
-          {{"field", "artworkId"}, {"value", "art-a"}}}}};
+    const ordered_json query = {{"collection", "likes"},
+                                {"where",
+                                 {{{"field", "userId"}, {"value", sessions[0].uid}},
+                                  {{"field", "artworkId"}, {"value", "art-a"}}}}};
     const ApiReply mine = cloud_->call("POST", "/v1/query", query.dump(), sessions[0].idToken);
     ASSERT_EQ(mine.status, 200) << mine.body;
     ASSERT_EQ(mine.json["documents"].size(), 2u);
     for (const auto& document : mine.json["documents"])
-        ASSERT_EQ(cloud_->call("DELETE", "/v1/documents/likes/" + document["id"].get<std::string>(),
-                               "", sessions[0].idToken)
+        ASSERT_EQ(cloud_
+                      ->call("DELETE", "/v1/documents/likes/" + document["id"].get<std::string>(),
+                             "", sessions[0].idToken)
                       .status,
                   204);
     EXPECT_EQ(countsOf({"art-a"}, sessions[0].idToken), ordered_json({{"art-a", users - 1}}));

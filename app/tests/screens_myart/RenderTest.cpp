@@ -34,9 +34,10 @@ TEST_F(RenderTest, EmptyFewAndManyArtworksOnBothTabs) {
     look(QStringLiteral("myart-liked-empty"));
 
     std::vector<Artwork> list = storeArtworks(3);
-    list[0].thumbnailUrl = QStringLiteral("file://") + DataFolder::path() +
-                           QStringLiteral("/t_art-00.jpg");
-    list[0].imageUrl = QStringLiteral("file://") + DataFolder::path() + QStringLiteral("/art-00.jpg");
+    list[0].thumbnailUrl =
+        QStringLiteral("file://") + DataFolder::path() + QStringLiteral("/t_art-00.jpg");
+    list[0].imageUrl =
+        QStringLiteral("file://") + DataFolder::path() + QStringLiteral("/art-00.jpg");
     app->setMyArtworkList(list);
     // The newest has lost its thumbnail file: a placeholder shows.
     ASSERT_TRUE(QFile::remove(DataFolder::path() + QStringLiteral("/t_art-02.jpg")));

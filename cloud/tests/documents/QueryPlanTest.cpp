@@ -80,7 +80,8 @@ TEST_P(QueryPlanTest, FeedAndLikeQueriesUseTheirIndexes) {
         {"published", published, "documents_by_publish_create_date"},
         {"published after a cursor document", publishedAfterDocument,
          "documents_by_publish_create_date"},
-        {"a user's likes", {.collection = "likes", .where = {{"userId", "u1"}}},
+        {"a user's likes",
+         {.collection = "likes", .where = {{"userId", "u1"}}},
          "documents_by_user_id"},
         {"a user's like of an artwork",
          {.collection = "likes", .where = {{"userId", "u1"}, {"artworkId", "a1"}}},
@@ -120,12 +121,14 @@ TEST_P(QueryPlanTest, AnArtworksLikesAreCountedThroughItsIndex) {
     if (GetParam() == "sqlite") {
         const std::string plan = sqlitePlan(database_->location(),
                                             buildCountDistinct(*sqliteDialect(), likes, "userId"));
-        EXPECT_NE(plan.find("USING INDEX documents_by_artwork_id_user_id ("), std::string::npos) << plan;
+        EXPECT_NE(plan.find("USING INDEX documents_by_artwork_id_user_id ("), std::string::npos)
+            << plan;
         EXPECT_EQ(plan.find("SCAN documents"), std::string::npos) << plan;
     } else {
         const std::string plan = postgresPlan(
             database_->location(), buildCountDistinct(*postgresDialect(), likes, "userId"));
-        EXPECT_NE(plan.find(" using documents_by_artwork_id_user_id on documents"), std::string::npos)
+        EXPECT_NE(plan.find(" using documents_by_artwork_id_user_id on documents"),
+                  std::string::npos)
             << plan;
     }
 }

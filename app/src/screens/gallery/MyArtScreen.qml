@@ -82,6 +82,7 @@ Item {
 
     Flickable {
         id: grid
+        objectName: "myArtGrid"
         anchors.top: tabs.bottom
         anchors.topMargin: Theme.spacingXs
         anchors.bottom: bottomBar.top
