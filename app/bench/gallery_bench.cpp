@@ -24,7 +24,8 @@ struct Runtime {
         static char name[] = "gallery_bench";
         static char* argv[] = {name, nullptr};
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false\n*.critical=false"));
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("*.info=false\n*.warning=false\n*.critical=false"));
         app = std::make_unique<QGuiApplication>(argc, argv);
         DataFolder::setPath(folder.path());
         prefs = std::make_unique<PreferenceStore>(folder.path());

@@ -41,11 +41,23 @@ constexpr int CARDS = 200;
 
 void printDistribution(QTextStream& out, const char* what, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
+    const auto at = [&](double q) {
+        return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
+    };
     const auto over = std::count_if(ms.begin(), ms.end(), [](double t) { return t >= 16.0; });
     out << what << ": frames " << ms.size() << ", p50 " << at(0.5) << " ms, p90 " << at(0.9)
-        << " ms, p99 " << at(0.99) << " ms, max " << ms.back() << " ms, at or over 16 ms "
-        << over << "\n";
+        << " ms, p99 " << at(0.99) << " ms, max " << ms.back() << " ms, at or over 16 ms " << over
+        << "\n";
+}
+
+// Scenes are items of the window, not its QObject children.
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
 }
 
 } // namespace
@@ -72,7 +84,7 @@ int main(int argc, char* argv[]) {
     store->setMyArtworkList(Bench::galleryArtworks(CARDS, true));
     scenes.loadScene(AppManager::MY_ART_SCREEN);
     auto* screen = qobject_cast<UIMyArtScreen*>(scenes.controller(AppManager::MY_ART_SCREEN));
-    auto* grid = window->findChild<QQuickItem*>(QStringLiteral("myArtGrid"));
+    QQuickItem* grid = findItem(window->contentItem(), QStringLiteral("myArtGrid"));
     if (!screen || !grid)
         return 1;
 
@@ -86,8 +98,9 @@ int main(int argc, char* argv[]) {
     double direction = 1;
     bool scrolling = false;
     int passes = 0;
-    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
-                     [&] { syncStart = clock.nsecsElapsed(); }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [&] { syncStart = clock.nsecsElapsed(); }, Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         const qint64 now = clock.nsecsElapsed();
         if (scrolling && lastSwap >= 0) {
@@ -118,7 +131,10 @@ int main(int argc, char* argv[]) {
             screen->ShowMoreRecords();
         out << "cards " << screen->cards().size() << ", grid height "
             << grid->property("contentHeight").toDouble() << " px\n";
-        QTimer::singleShot(500, window, [&] { scrolling = true; window->update(); });
+        QTimer::singleShot(500, window, [&] {
+            scrolling = true;
+            window->update();
+        });
     });
     QTimer::singleShot(120'000, &app, &QCoreApplication::quit);
     return app.exec();

@@ -2,6 +2,7 @@
 // the show-more button, tabs, the viewer on top, the remembered scroll
 // position and lazy thumbnails.
 
+#include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
 #include "screens_myart/GalleryFixture.h"
 
@@ -108,9 +109,13 @@ TEST_F(GalleryPagingTest, TheLikedTabListsTheLikedOnesAndTheViewerOpensOnTheTapp
     const QStringList liked{"art-10", "art-08", "art-05", "art-03", "art-01"};
     EXPECT_EQ(cardIds(*screen), liked);
 
+    // A second tap while the viewer loads opens no second one.
     screen->cards()[3]->buttonImage->click();
+    screen->cards()[0]->buttonImage->click();
     ASSERT_TRUE(waitFor([&] { return !screen->inputEnabled(); }));
     EXPECT_TRUE(scenes->isLoaded(AppManager::EDIT_ARTWORK_SCREEN));
+    engine->runFrames(10);
+    EXPECT_EQ(scenes->loadedSceneCount(), 2);
     EXPECT_TRUE(log.contains(Log::Level::Info, QStringLiteral("OnImageClicked: index=3")));
     EXPECT_TRUE(log.contains(Log::Level::Info, QStringLiteral("LogSimpleEvent ns_myart_click")));
     QStringList window;
@@ -126,6 +131,12 @@ TEST_F(GalleryPagingTest, TheLikedTabListsTheLikedOnesAndTheViewerOpensOnTheTapp
     ASSERT_TRUE(waitFor([&] { return !scenes->isLoaded(AppManager::EDIT_ARTWORK_SCREEN); }));
     EXPECT_TRUE(screen->inputEnabled());
     EXPECT_EQ(gallery(), screen);
+
+    screen->cards()[1]->buttonInfo->click();
+    auto* info = screen->findChild<PopupImageInfo*>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->promptText->text(), QStringLiteral("a lighthouse at dusk, art-08"));
+    EXPECT_TRUE(log.contains(Log::Level::Info, QStringLiteral("OnInfoClicked: artwork.id=art-08")));
 }
 
 TEST_F(GalleryPagingTest, TheScrollPositionComesBackUntilTheNumberOfArtworksChanges) {

@@ -99,6 +99,7 @@ Item {
             root.controller.holderArea = Qt.size(width, height);
         }
         Component.onCompleted: reportArea()
+        onWidthChanged: reportArea()
         onHeightChanged: {
             reportArea();
             root.controller.setViewport(contentY, height);
@@ -130,6 +131,10 @@ Item {
                 card: modelData
                 x: modelData.position.x
                 y: -modelData.position.y
+                // The scene graph draws every item it holds, on screen or
+                // not: cards a screen away from the visible part leave it.
+                visible: y + height >= grid.contentY - grid.height
+                         && y <= grid.contentY + 2 * grid.height
             }
         }
 

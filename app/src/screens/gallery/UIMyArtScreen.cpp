@@ -86,7 +86,8 @@ void UIMyArtScreen::SetupButtons() {
 }
 
 void UIMyArtScreen::setHolderArea(const QSizeF& area) {
-    if (std::exchange(m_holderArea, area) == area)
+    // A layout not laid out yet reports no area.
+    if (area.isEmpty() || std::exchange(m_holderArea, area) == area)
         return;
     m_viewportHeight = area.height();
     emit holderAreaChanged();

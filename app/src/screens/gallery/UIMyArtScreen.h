@@ -183,6 +183,7 @@ private:
     double m_viewportTop = 0;
     double m_viewportHeight = DEFAULT_HOLDER_AREA.height();
     bool m_inputEnabled = true;
+    bool m_viewerOpening = false;
     bool m_gridSettled = false;
     QObject* m_gridRoutines;
 };

@@ -46,14 +46,17 @@ void UIMyArtScreen::OnImageClicked(const Artwork& artwork, int at) {
     Q_UNUSED(artwork);
     Log::info(QStringLiteral("OnImageClicked: index=%1").arg(at), Log::ui());
     AppManager* app = AppManager::instance();
-    if (!app)
+    // One viewer at a time: a second tap while it loads is not a second one.
+    if (!app || m_viewerOpening || !m_inputEnabled)
         return;
+    m_viewerOpening = true;
     app->loadMyArtworkAsPreview(tabArtworkList(), at - VIEWER_POINT_TO, VIEWER_WINDOW,
                                 VIEWER_POINT_TO);
     const QPointer<UIMyArtScreen> self(this);
     app->LoadSceneAdditiveAsync(AppManager::EDIT_ARTWORK_SCREEN, [self] {
         if (!self)
             return;
+        self->m_viewerOpening = false;
         auto* viewer = qobject_cast<UIEditArtworkScreen*>(
             SceneManager::instance().controller(AppManager::EDIT_ARTWORK_SCREEN));
         if (!viewer)
