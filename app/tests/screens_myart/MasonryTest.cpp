@@ -18,7 +18,8 @@ TEST(MasonryColumns, ColumnCountIsTheWholePartAndOneLessForAnExactOddRatio) {
         {300, 100, 2}, // exactly 3
         {400, 100, 4}, // exactly 4
         {412, 184, 2}, // the phone window
-        {99, 100, 1},
+        {150, 100, 1},
+        {99, 100, 0}, // the grid keeps one column all the same
     };
     for (const auto& c : cases)
         EXPECT_EQ(MasonryColumns::columnCount(c.holder, c.card), c.columns) << c.holder / c.card;
