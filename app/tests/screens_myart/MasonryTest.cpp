@@ -14,12 +14,11 @@ TEST(MasonryColumns, ColumnCountIsTheWholePartAndOneLessForAnExactOddRatio) {
         float card;
         int columns;
     } cases[] = {
-        {320, 100, 3}, // 3.2
-        {300, 100, 2}, // exactly 3
-        {400, 100, 4}, // exactly 4
-        {412, 184, 2}, // the phone window
-        {150, 100, 1},
-        {99, 100, 0}, // the grid keeps one column all the same
+        {320, 100, 3},               // 3.2
+        {300, 100, 2},               // exactly 3
+        {400, 100, 4},               // exactly 4
+        {412, 184, 2},               // the phone window
+        {150, 100, 1}, {99, 100, 0}, // the grid keeps one column all the same
     };
     for (const auto& c : cases)
         EXPECT_EQ(MasonryColumns::columnCount(c.holder, c.card), c.columns) << c.holder / c.card;
