@@ -142,8 +142,9 @@ TEST_F(GalleryPagingTest, TheLikedTabListsTheLikedOnesAndTheViewerOpensOnTheTapp
 TEST_F(GalleryPagingTest, TheScrollPositionComesBackUntilTheNumberOfArtworksChanges) {
     std::vector<Artwork> list = storeArtworks(45);
     const auto leave = [&] {
+        // The screen goes at the end of the frame.
         app->LoadScene(AppManager::DISCOVER_SCREEN);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        engine->runFrames(1);
         ASSERT_EQ(gallery(), nullptr);
     };
     const auto position = [&] {
