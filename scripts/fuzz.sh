@@ -11,7 +11,7 @@ build=build/fuzz
 
 # target, where it is built, its seed corpus folders
 targets=(
-    "mureva_fuzz_readers app/fuzz app/tests/data/generation/replies"
+    "mureva_fuzz_readers app/fuzz app/tests/data/generation/replies app/fuzz/corpus"
     "mureva_fuzz_http_request common/fuzz common/fuzz/corpus/http_request"
 )
 

@@ -53,14 +53,18 @@ Task<void> DocumentStoreManager::DeleteArtworkFromStoreAsync(const QString& id) 
         return task;
     store->remove(ARTWORKS, id,
                   onMainThread<CloudDone>(this, [task, id](const CloudResult<CloudDone>& deleted) {
-                      if (deleted.ok())
+                      if (deleted.ok()) {
                           Log::info(QStringLiteral("Successfully deleted artwork with ID: ") + id +
                                     QStringLiteral(" from the artworks collection."));
+                          task.setResult();
+                          return;
+                      }
+                      Log::error(QStringLiteral("Failed to delete artwork with ID: %1. Error: %2")
+                                     .arg(id, deleted.error().describe()));
+                      if (deleted.error().kind == QStringLiteral("not-found"))
+                          task.setResult();
                       else
-                          Log::error(
-                              QStringLiteral("Failed to delete artwork with ID: %1. Error: %2")
-                                  .arg(id, deleted.error().describe()));
-                      task.setResult();
+                          task.setError(deleted.error().describe());
                   }));
     return task;
 }

@@ -6,6 +6,7 @@
 #include "platform/Task.h"
 #include "platform/cloud/CloudDocuments.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -41,12 +42,18 @@ public:
     Task<void> AddLikeToStoreAsync(const QString& userId, const QString& artworkId);
     Task<void> DeleteLikeFromStoreAsync(const QString& userId, const QString& artworkId);
     Task<QStringList> GetLikedArtworksForUserAsync(const QString& userId);
+    // How many users like each artwork, counted by the server. A failed
+    // read fails the task.
+    Task<QHash<QString, int>> GetLikeCountsAsync(const QStringList& artworkIds);
 
     Task<void> SetPublishToStoreAsync(const QString& artworkId, bool publish);
 
     // Artworks in their document form (the artwork record's dictionary),
     // under the artwork's id.
     Task<void> AddArtworkToStoreAsync(const QString& id, const Json& artworkDictionary);
+    // Fails its task when the store could not delete the document (a
+    // document that is not there counts as deleted), so that the caller
+    // keeps what it would otherwise remove.
     Task<void> DeleteArtworkFromStoreAsync(const QString& id);
     // One page, newest first: the user's own artworks (`myArtWork`), else
     // the published ones (`isOnlyPublished`), else all. Page 0 starts over;

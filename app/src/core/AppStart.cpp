@@ -8,6 +8,7 @@
 #include "platform/SceneManager.h"
 #include "platform/SceneRegistry.h"
 #include "screens/gallery/ArtworkScenes.h"
+#include "screens/gallery/MyArtScenes.h"
 #include "screens/generate/GenerateScenes.h"
 #include "screens/generate/InpaintScenes.h"
 
@@ -24,6 +25,7 @@ void registerScenes() {
     registerLoginScenes();
     registerGenerateScenes();
     registerArtworkScenes();
+    registerMyArtScenes();
     registerInpaintScenes();
 }
 

@@ -11,6 +11,7 @@
 #include "catalog/CatalogPainter.h"
 #include "config/ConfigModule.h"
 #include "docapi/DocumentModule.h"
+#include "docapi/LikeCountModule.h"
 #include "mureva/common/HttpServer.h"
 #include "mureva/common/Log.h"
 #include "storage/ObjectStore.h"
@@ -77,6 +78,7 @@ int serve(const ServeOptions& options) {
     std::vector<std::unique_ptr<ServiceModule>> modules;
     modules.push_back(std::make_unique<AuthModule>(signer, AuthSettings{}));
     modules.push_back(std::make_unique<DocumentModule>(objects));
+    modules.push_back(std::make_unique<LikeCountModule>());
     modules.push_back(std::make_unique<StorageModule>(objects));
     modules.push_back(std::make_unique<ConfigModule>());
     modules.push_back(std::make_unique<AnalyticsModule>());

@@ -102,6 +102,10 @@ public:
     virtual std::string add(const std::string& collection,
                             const nlohmann::ordered_json& fields) = 0;
     virtual std::vector<Document> query(const Query& q) = 0;
+    // How many different values `field` takes among the documents that the
+    // filters of q match, counted by the database; documents without the
+    // field do not count. The ordering, limit and cursor of q do not apply.
+    virtual std::size_t countDistinct(const Query& q, const std::string& field) = 0;
 };
 
 // Opens (creating if needed) a store in the SQLite file.

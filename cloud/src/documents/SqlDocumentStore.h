@@ -42,6 +42,7 @@ public:
     bool remove(const std::string& collection, const std::string& id) override;
     std::string add(const std::string& collection, const Json& fields) override;
     std::vector<Document> query(const Query& q) override;
+    std::size_t countDistinct(const Query& q, const std::string& field) override;
 
 private:
     std::vector<SqlParam> rowParams(const std::string& collection, const std::string& id,

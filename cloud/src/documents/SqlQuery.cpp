@@ -17,6 +17,7 @@ const std::vector<IndexSpec>& indexSpecs() {
         {"documents_by_uid_create_date", {"uid"}, "create_date"},
         {"documents_by_publish_create_date", {"publish"}, "create_date"},
         {"documents_by_user_id", {"userId"}, std::nullopt},
+        {"documents_by_artwork_id_user_id", {"artworkId", "userId"}, std::nullopt},
     };
     return specs;
 }
@@ -121,6 +122,20 @@ private:
 
 SqlStatement buildQuery(const SqlDialect& dialect, const Query& q) {
     return Builder(dialect).build(q);
+}
+
+SqlStatement buildCountDistinct(const SqlDialect& dialect, const Query& q,
+                                const std::string& field) {
+    SqlStatement statement{{}, {q.collection}};
+    std::vector<std::string> conditions = {"collection = " + dialect.placeholder(1)};
+    for (const auto& filter : q.where) {
+        statement.params.emplace_back(dialect.fieldsParameterText(filter.value));
+        conditions.push_back(
+            dialect.filterCondition(filter.field, statement.params.size(), filter.value));
+    }
+    statement.sql = "SELECT COUNT(DISTINCT " + dialect.filterKey(field) +
+                    ") FROM documents WHERE " + joined(conditions, " AND ");
+    return statement;
 }
 
 std::vector<std::string> buildIndexes(const SqlDialect& dialect) {

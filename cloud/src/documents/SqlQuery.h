@@ -51,8 +51,13 @@ public:
 // cursor is given by id, the caller has checked that the document exists.
 SqlStatement buildQuery(const SqlDialect& dialect, const Query& q);
 
+// The statement counting the different values of field among the
+// documents that q's filters match.
+SqlStatement buildCountDistinct(const SqlDialect& dialect, const Query& q,
+                                const std::string& field);
+
 // The indexes the app's queries need: a user's own artworks and the public
-// feed, newest first, and a user's likes.
+// feed, newest first, a user's likes and an artwork's likes.
 std::vector<std::string> buildIndexes(const SqlDialect& dialect);
 
 } // namespace tavelo::documents

@@ -81,8 +81,11 @@ TEST_P(QueryPlanTest, FeedAndLikeQueriesUseTheirIndexes) {
         {"published after a cursor document", publishedAfterDocument,
          "documents_by_publish_create_date"},
         {"a user's likes",
-         {.collection = "likes", .where = {{"userId", "u1"}, {"artworkId", "a1"}}},
+         {.collection = "likes", .where = {{"userId", "u1"}}},
          "documents_by_user_id"},
+        {"a user's like of an artwork",
+         {.collection = "likes", .where = {{"userId", "u1"}, {"artworkId", "a1"}}},
+         "documents_by_artwork_id_user_id"},
     };
     for (const auto& c : cases) {
         if (sqlite) {
@@ -108,6 +111,25 @@ TEST_P(QueryPlanTest, FeedAndLikeQueriesUseTheirIndexes) {
                 EXPECT_NE(plan.find("AND (ROW("), std::string::npos) << c.what << ":\n" << plan;
             }
         }
+    }
+}
+
+// Counting an artwork's likes seeks the artwork's likes in their index
+// rather than reading the whole table.
+TEST_P(QueryPlanTest, AnArtworksLikesAreCountedThroughItsIndex) {
+    const Query likes{.collection = "likes", .where = {{"artworkId", "a1"}}};
+    if (GetParam() == "sqlite") {
+        const std::string plan = sqlitePlan(database_->location(),
+                                            buildCountDistinct(*sqliteDialect(), likes, "userId"));
+        EXPECT_NE(plan.find("USING INDEX documents_by_artwork_id_user_id ("), std::string::npos)
+            << plan;
+        EXPECT_EQ(plan.find("SCAN documents"), std::string::npos) << plan;
+    } else {
+        const std::string plan = postgresPlan(
+            database_->location(), buildCountDistinct(*postgresDialect(), likes, "userId"));
+        EXPECT_NE(plan.find(" using documents_by_artwork_id_user_id on documents"),
+                  std::string::npos)
+            << plan;
     }
 }
 

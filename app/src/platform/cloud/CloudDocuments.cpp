@@ -144,4 +144,29 @@ void CloudDocuments::query(const CloudQuery& query, Done<std::vector<CloudDocume
     });
 }
 
+void CloudDocuments::likeCounts(const QStringList& artworkIds, Done<QHash<QString, int>> done) {
+    ordered_json ids = ordered_json::array();
+    for (const QString& id : artworkIds)
+        ids.push_back(id.toStdString());
+    call("POST", CloudRoutes::LIKE_COUNTS, {{"artworkIds", std::move(ids)}},
+         [done](CloudResult<ordered_json> reply) {
+             withDone<QHash<QString, int>>(reply, done, [&](const ordered_json& value) {
+                 auto counts = value.is_object() ? value.find("counts") : value.end();
+                 if (counts == value.end() || !counts->is_object()) {
+                     done(malformed("like count reply"));
+                     return;
+                 }
+                 QHash<QString, int> result;
+                 for (const auto& [id, count] : counts->items()) {
+                     if (!count.is_number_integer()) {
+                         done(malformed("like count"));
+                         return;
+                     }
+                     result.insert(QString::fromStdString(id), count.get<int>());
+                 }
+                 done(std::move(result));
+             });
+         });
+}
+
 } // namespace Tavelo

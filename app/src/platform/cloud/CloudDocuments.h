@@ -2,6 +2,8 @@
 
 #include "platform/cloud/CloudAuth.h"
 
+#include <QHash>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -42,6 +44,9 @@ public:
     // Stores a new document under an id the store chooses, and gives that id.
     void add(const QString& collection, const nlohmann::ordered_json& fields, Done<QString> done);
     void query(const CloudQuery& query, Done<std::vector<CloudDocument>> done);
+    // How many users like each of the artworks (every id asked for is in
+    // the answer).
+    void likeCounts(const QStringList& artworkIds, Done<QHash<QString, int>> done);
 
 private:
     void call(QByteArray method, QString path, nlohmann::ordered_json body,
