@@ -11,6 +11,8 @@
 #include <map>
 #include <ostream>
 #include <stdexcept>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 namespace tavelo::cloud {
 
@@ -18,12 +20,16 @@ namespace {
 
 constexpr const char* usage = R"(usage:
   tavelo-cloud serve --data DIR [--listen ADDRESS:PORT] [--postgres URL] [--public-url URL]
+                     [--postgres-password-file FILE]
                      [--log-level debug|info|warning|error] [--generation FILE]
                      [--seed-config FILE] [--max-connections N]
   tavelo-cloud config set KEY (--value VALUE | --file FILE) --data DIR
   tavelo-cloud config get [KEY] --data DIR
-  tavelo-cloud analytics report --data DIR [--postgres URL]
-  tavelo-cloud admin grant EMAIL --data DIR [--postgres URL]
+  tavelo-cloud analytics report --data DIR [--postgres URL] [--postgres-password-file FILE]
+  tavelo-cloud admin grant EMAIL --data DIR [--postgres URL] [--postgres-password-file FILE]
+The PostgreSQL password comes from PGPASSWORD or the first line of
+--postgres-password-file, so it need not be in the URL, which every local user
+can read on the command line.
 )";
 
 struct UsageError : std::runtime_error {
@@ -102,6 +108,19 @@ std::string readWholeFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// libpq takes the password from PGPASSWORD when the URL has none; the file's
+// first line becomes that, within this process only.
+void takePostgresPasswordFile(const Arguments& a) {
+    const std::string file = a.option("postgres-password-file");
+    if (file.empty())
+        return;
+    std::string password = readWholeFile(file);
+    password = password.substr(0, password.find_first_of("\r\n"));
+    if (password.empty())
+        throw std::runtime_error("the PostgreSQL password file " + file + " is empty");
+    ::setenv("PGPASSWORD", password.c_str(), 1);
+}
+
 int configCommand(const Arguments& a, std::ostream& out) {
     RemoteConfig config(std::filesystem::path(a.required("data")) / "config.json");
     const std::string& verb = a.words.at(1);
@@ -130,8 +149,12 @@ int configCommand(const Arguments& a, std::ostream& out) {
 } // namespace
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // What the server writes (the database, objects, keys, settings) is for its
+    // own user only.
+    ::umask(077);
     try {
         Arguments a = parse(args);
+        takePostgresPasswordFile(a);
         std::string command = a.words.empty() ? "" : a.words[0];
         std::string verb = a.words.size() > 1 ? a.words[1] : "";
         if (command == "serve" && a.words.size() == 1)

@@ -15,10 +15,7 @@ constexpr const char* emails = "_emails";
 constexpr const char* sessions = "_sessions";
 
 std::string emailKey(const std::string& email) {
-    std::string lower = email;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return sha256Hex(lower);
+    return sha256Hex(emailIdentity(email));
 }
 
 ordered_json toFields(const Account& account) {
@@ -43,6 +40,13 @@ Account fromDocument(const documents::Document& doc) {
 
 } // namespace
 
+std::string emailIdentity(const std::string& email) {
+    std::string lower = email;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return c < 0x80 ? char(std::tolower(c)) : char(c); });
+    return lower;
+}
+
 Accounts::Accounts(documents::DocumentStore& store)
     : store_(store) {}
 
@@ -50,13 +54,17 @@ std::optional<Account> Accounts::createPasswordAccount(const std::string& email,
                                                        const std::string& passwordHash,
                                                        const std::string& displayName,
                                                        long long now) {
-    std::lock_guard lock(createMutex_);
     std::string key = emailKey(email);
     if (store_.exists(emails, key))
         return std::nullopt;
     Account account{randomToken(21), "password", email, displayName, passwordHash, false, now};
     store_.set(accounts, {account.uid, toFields(account)});
-    store_.set(emails, {key, {{"uid", account.uid}}});
+    // The index entry decides who has the address, also between processes on
+    // one database: a sign-up that loses takes its account back.
+    if (!store_.setIf(emails, {key, {{"uid", account.uid}}}, std::nullopt)) {
+        store_.remove(accounts, account.uid);
+        return std::nullopt;
+    }
     return account;
 }
 

@@ -7,7 +7,6 @@
 
 #include "DocumentStore.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -28,6 +27,11 @@ struct Session {
     long long authTime = 0;
     long long expiresAt = 0;
 };
+
+// The form e-mail addresses are compared in everywhere (accounts, sign-in and
+// its throttle): ASCII letters folded to lower case. Accounts keep the
+// address as it was typed, for display.
+std::string emailIdentity(const std::string& email);
 
 class Accounts {
 public:
@@ -52,7 +56,6 @@ public:
 
 private:
     documents::DocumentStore& store_;
-    std::mutex createMutex_; // one e-mail, one account, within this process
 };
 
 } // namespace tavelo::cloud

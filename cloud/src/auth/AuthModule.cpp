@@ -101,7 +101,7 @@ struct AuthModule::Handlers {
         std::string email = stringMember(body, "email");
         std::string password = stringMember(body, "password");
         checkCredentials(email, password);
-        std::string accountKey = "account:" + email;
+        std::string accountKey = "account:" + emailIdentity(email);
         std::string addressKey = "address:" + request.remoteAddress;
         long long wait = std::max(module.accountThrottle_.waitSeconds(accountKey, now()),
                                   module.addressThrottle_.waitSeconds(addressKey, now()));

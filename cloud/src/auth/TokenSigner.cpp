@@ -2,13 +2,9 @@
 
 #include "mureva/common/Base64.h"
 #include "util/Crypto.h"
+#include "util/SecretFile.h"
 
-#include <fcntl.h>
-#include <fstream>
 #include <sodium.h>
-#include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavelo::cloud {
 
@@ -18,35 +14,25 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::string createKeyFile(const std::filesystem::path& keyFile) {
-    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-    std::string secret(crypto_sign_SECRETKEYBYTES, '\0');
-    crypto_sign_keypair(publicKey, reinterpret_cast<unsigned char*>(secret.data()));
-    std::filesystem::create_directories(keyFile.parent_path());
-    // Created with owner-only permissions, not tightened afterwards.
-    int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        throw std::runtime_error("cannot create the signing key file " + keyFile.string());
-    bool written =
-        ::write(fd, secret.data(), secret.size()) == ssize_t(secret.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written)
-        throw std::runtime_error("cannot write the signing key file " + keyFile.string());
-    return secret;
+// A token part in the one form sign() writes: base64url without padding or
+// any other byte, so no second spelling of a token is accepted.
+std::optional<std::string> strictBase64Url(std::string_view part) {
+    auto bytes = base64UrlDecode(part);
+    if (!bytes || base64UrlEncode(*bytes) != part)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace
 
 TokenSigner::TokenSigner(const std::filesystem::path& keyFile) {
     ensureSodium();
-    if (std::filesystem::exists(keyFile)) {
-        std::ifstream in(keyFile, std::ios::binary);
-        secretKey_.assign(std::istreambuf_iterator<char>(in), {});
-        if (secretKey_.size() != crypto_sign_SECRETKEYBYTES)
-            throw std::runtime_error("the signing key file is damaged: " + keyFile.string());
-    } else {
-        secretKey_ = createKeyFile(keyFile);
-    }
+    secretKey_ = readOrCreateSecretFile(keyFile, crypto_sign_SECRETKEYBYTES, [] {
+        unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+        std::string secret(crypto_sign_SECRETKEYBYTES, '\0');
+        crypto_sign_keypair(publicKey, reinterpret_cast<unsigned char*>(secret.data()));
+        return secret;
+    });
     publicKey_ = secretKey_.substr(crypto_sign_SEEDBYTES);
     keyId_ = sha256Hex(publicKey_).substr(0, 16);
 }
@@ -71,9 +57,9 @@ TokenCheck TokenSigner::verify(const std::string& token, long long now, IdClaims
     std::size_t second = first == std::string::npos ? first : token.find('.', first + 1);
     if (second == std::string::npos || token.find('.', second + 1) != std::string::npos)
         return TokenCheck::Invalid;
-    auto header = base64UrlDecode(std::string_view(token).substr(0, first));
-    auto payload = base64UrlDecode(std::string_view(token).substr(first + 1, second - first - 1));
-    auto signature = base64UrlDecode(std::string_view(token).substr(second + 1));
+    auto header = strictBase64Url(std::string_view(token).substr(0, first));
+    auto payload = strictBase64Url(std::string_view(token).substr(first + 1, second - first - 1));
+    auto signature = strictBase64Url(std::string_view(token).substr(second + 1));
     if (!header || !payload || !signature || signature->size() != crypto_sign_BYTES)
         return TokenCheck::Invalid;
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->data()),

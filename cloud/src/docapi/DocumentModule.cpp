@@ -1,5 +1,6 @@
 #include "docapi/DocumentModule.h"
 
+#include "DocumentValues.h"
 #include "app/Blocking.h"
 #include "auth/Accounts.h"
 #include "auth/Authenticator.h"
@@ -64,9 +65,34 @@ documents::Query parseQuery(const ordered_json& body) {
     return query;
 }
 
+// Top-level field names are what filters and orderings name, so they follow
+// the same rule as those names.
 const ordered_json& fieldsOf(const Request& request, ordered_json& body) {
     body = parseJsonObject(request);
-    return requireObject(body, "fields");
+    const ordered_json& fields = requireObject(body, "fields");
+    for (const auto& [name, value] : fields.items())
+        if (!documents::isFieldName(name))
+            throw HttpError(400, "invalid-argument",
+                            "field names must match [A-Za-z_][A-Za-z0-9_]{0,63}");
+    return fields;
+}
+
+// Every write is decided on the document as it was read, and goes through only
+// while the document is still that (DocumentStore::setIf). When another write
+// came first the decision is taken again on what is stored now, except for a
+// creation: the first creator owns the document and the others are told so.
+constexpr int writeAttempts = 8;
+
+template <class Attempt>
+void whileContended(Attempt attempt) {
+    for (int i = 0; i < writeAttempts; ++i)
+        if (attempt())
+            return;
+    throw HttpError(409, "aborted", "the document changed during every attempt; try again");
+}
+
+[[noreturn]] void createdMeanwhile() {
+    throw HttpError(409, "already-exists", "the document was created meanwhile by another request");
 }
 
 } // namespace
@@ -97,10 +123,16 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         ordered_json body;
         const ordered_json& fields = fieldsOf(r, body);
         AccessRules::checkCollection(r.param("collection"));
-        auto stored = store.get(r.param("collection"), r.param("id"));
-        rules.checkWrite(caller, r.param("collection"), r.param("id"), stored, fields);
         Document doc{r.param("id"), fields};
-        store.set(r.param("collection"), doc);
+        whileContended([&] {
+            auto stored = store.get(r.param("collection"), r.param("id"));
+            rules.checkWrite(caller, r.param("collection"), r.param("id"), stored, fields);
+            if (store.setIf(r.param("collection"), doc, stored))
+                return true;
+            if (!stored)
+                createdMeanwhile();
+            return false;
+        });
         return jsonResponse(documentJson(doc));
     });
 
@@ -109,28 +141,32 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         ordered_json body;
         const ordered_json& fields = fieldsOf(r, body);
         AccessRules::checkCollection(r.param("collection"));
-        auto stored = store.get(r.param("collection"), r.param("id"));
-        AccessRules::checkRead(caller, r.param("collection"), r.param("id"), stored);
-        if (!stored)
-            throw HttpError(404, "not-found", "no such document");
-        ordered_json result = stored->fields;
-        for (const auto& [key, value] : fields.items())
-            result[key] = value;
-        rules.checkWrite(caller, r.param("collection"), r.param("id"), stored, result);
-        if (!store.update(r.param("collection"), r.param("id"), fields))
-            throw HttpError(404, "not-found", "no such document");
-        return jsonResponse(documentJson({r.param("id"), result}));
+        Document result{r.param("id"), {}};
+        whileContended([&] {
+            auto stored = store.get(r.param("collection"), r.param("id"));
+            AccessRules::checkRead(caller, r.param("collection"), r.param("id"), stored);
+            if (!stored)
+                throw HttpError(404, "not-found", "no such document");
+            result.fields = stored->fields;
+            for (const auto& [key, value] : fields.items())
+                result.fields[key] = value;
+            rules.checkWrite(caller, r.param("collection"), r.param("id"), stored, result.fields);
+            return store.setIf(r.param("collection"), result, stored);
+        });
+        return jsonResponse(documentJson(result));
     });
 
     addBlocking(router, pool, "DELETE", one, [&](const Request& r) {
         Caller caller = callerOf(auth.require(r), accounts);
         AccessRules::checkCollection(r.param("collection"));
-        auto stored = store.get(r.param("collection"), r.param("id"));
-        AccessRules::checkRead(caller, r.param("collection"), r.param("id"), stored);
-        if (!stored)
-            throw HttpError(404, "not-found", "no such document");
-        AccessRules::checkDelete(caller, r.param("collection"), *stored);
-        store.remove(r.param("collection"), r.param("id"));
+        whileContended([&] {
+            auto stored = store.get(r.param("collection"), r.param("id"));
+            AccessRules::checkRead(caller, r.param("collection"), r.param("id"), stored);
+            if (!stored)
+                throw HttpError(404, "not-found", "no such document");
+            AccessRules::checkDelete(caller, r.param("collection"), *stored);
+            return store.removeIf(r.param("collection"), *stored);
+        });
         return Response::text(204, "");
     });
 
@@ -150,6 +186,15 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         Caller caller = callerOf(auth.require(r), accounts);
         documents::Query query = parseQuery(parseJsonObject(r));
         AccessRules::checkQuery(caller, query);
+        // A stored cursor tells where its document's values lie, so it is read
+        // like that document; the page then starts from what was checked.
+        if (query.startAfterId && !query.startAfterDocument) {
+            auto cursor = store.get(query.collection, *query.startAfterId);
+            AccessRules::checkRead(caller, query.collection, *query.startAfterId, cursor);
+            if (!cursor)
+                throw HttpError(404, "not-found", "no cursor document " + *query.startAfterId);
+            query.startAfterDocument = std::move(cursor);
+        }
         ordered_json list = ordered_json::array();
         for (const auto& doc : store.query(query))
             list.push_back(documentJson(doc));

@@ -93,6 +93,15 @@ public:
     virtual bool exists(const std::string& collection, const std::string& id) = 0;
     // Stores the whole document, replacing any document with the same id.
     virtual void set(const std::string& collection, const Document& doc) = 0;
+    // Stores the whole document only while the stored one is still `expected`
+    // (nullopt: while there is none, so exactly one of several creators wins);
+    // false, changing nothing, when another write came first. A caller that
+    // decided on what it read writes with this, so nobody's write is replaced
+    // by a decision taken before it.
+    virtual bool setIf(const std::string& collection, const Document& doc,
+                       const std::optional<Document>& expected) = 0;
+    // Removes the document only while it is still `expected`.
+    virtual bool removeIf(const std::string& collection, const Document& expected) = 0;
     // Merges the top-level fields into the stored document; false if it is absent.
     virtual bool update(const std::string& collection, const std::string& id,
                         const nlohmann::ordered_json& fields) = 0;

@@ -72,6 +72,10 @@ void checkCollectionName(const std::string& name) {
         invalid("collection name must match [A-Za-z_][A-Za-z0-9_]{0,63}");
 }
 
+bool isFieldName(const std::string& name) {
+    return isIdentifier(name);
+}
+
 void checkFieldName(const std::string& name) {
     if (!isIdentifier(name))
         invalid("field name must match [A-Za-z_][A-Za-z0-9_]{0,63}: " + name.substr(0, 64));

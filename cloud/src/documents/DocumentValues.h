@@ -11,6 +11,8 @@
 namespace tavelo::documents {
 
 void checkCollectionName(const std::string& name);
+// [A-Za-z_][A-Za-z0-9_]{0,63}
+bool isFieldName(const std::string& name);
 void checkFieldName(const std::string& name);
 void checkDocumentId(const std::string& id);
 // A document's fields: a JSON object whose values are all storable.

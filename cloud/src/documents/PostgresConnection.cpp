@@ -18,12 +18,44 @@ std::string errorCode(const std::string& sqlState) {
     return "internal";
 }
 
+// The password texts a connection URL may hold: after "user:" in a URL's
+// authority, and as a "password" parameter (URL query or key=value form).
+std::vector<std::string> passwordsIn(const std::string& url) {
+    std::vector<std::string> found;
+    if (auto scheme = url.find("://"); scheme != std::string::npos) {
+        const std::size_t start = scheme + 3;
+        const std::size_t at = url.find('@', start);
+        const std::size_t colon = url.find(':', start);
+        if (at != std::string::npos && colon < at && url.find('/', start) > at)
+            found.push_back(url.substr(colon + 1, at - colon - 1));
+    }
+    for (std::size_t key = url.find("password="); key != std::string::npos;
+         key = url.find("password=", key + 1)) {
+        const std::size_t start = key + 9;
+        found.push_back(url.substr(start, url.find_first_of("& ", start) - start));
+    }
+    return found;
+}
+
+// libpq quotes the parts of a URL it cannot read, the password among them.
+std::string withoutPasswords(std::string message, const std::string& url) {
+    for (const auto& password : passwordsIn(url)) {
+        if (password.empty())
+            continue;
+        for (auto at = message.find(password); at != std::string::npos;
+             at = message.find(password, at + 3))
+            message.replace(at, password.size(), "***");
+    }
+    return message;
+}
+
 } // namespace
 
 PostgresConnection::PostgresConnection(const std::string& url)
     : conn_(PQconnectdb(url.c_str())) {
     if (PQstatus(conn_) != CONNECTION_OK) {
-        const std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+        const std::string message =
+            conn_ ? withoutPasswords(PQerrorMessage(conn_), url) : "out of memory";
         PQfinish(conn_);
         throw DocumentError("unavailable", "cannot connect to PostgreSQL: " + message);
     }

@@ -60,6 +60,45 @@ void SqlDocumentStore::set(const std::string& collection, const Document& doc) {
     connection->change(statements_.upsert, params);
 }
 
+bool SqlDocumentStore::setIf(const std::string& collection, const Document& doc,
+                             const std::optional<Document>& expected) {
+    checkCollectionName(collection);
+    checkDocumentId(doc.id);
+    checkFields(doc.fields);
+    if (expected && expected->id != doc.id)
+        throw DocumentError("invalid-argument", "the expected document has another id");
+    const auto params = rowParams(collection, doc.id, doc.fields);
+    auto connection = pool_.acquire();
+    const auto turn = writeTurn();
+    if (!expected)
+        return connection->change(statements_.insertNew, params) > 0;
+    return inTransaction(*connection, [&] {
+        if (!stillStored(*connection, collection, *expected))
+            return false;
+        connection->change(statements_.updateBody, params);
+        return true;
+    });
+}
+
+bool SqlDocumentStore::removeIf(const std::string& collection, const Document& expected) {
+    checkCollectionName(collection);
+    checkDocumentId(expected.id);
+    auto connection = pool_.acquire();
+    const auto turn = writeTurn();
+    return inTransaction(*connection, [&] {
+        if (!stillStored(*connection, collection, expected))
+            return false;
+        connection->change(statements_.deleteOne, {collection, expected.id});
+        return true;
+    });
+}
+
+bool SqlDocumentStore::stillStored(SqlConnection& connection, const std::string& collection,
+                                   const Document& expected) {
+    auto rows = connection.fetch(statements_.selectBodyForUpdate, {collection, expected.id});
+    return !rows.empty() && decodeFields(rows.front().front()) == expected.fields;
+}
+
 bool SqlDocumentStore::update(const std::string& collection, const std::string& id,
                               const Json& fields) {
     checkCollectionName(collection);

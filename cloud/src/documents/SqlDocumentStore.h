@@ -38,6 +38,9 @@ public:
     std::optional<Document> get(const std::string& collection, const std::string& id) override;
     bool exists(const std::string& collection, const std::string& id) override;
     void set(const std::string& collection, const Document& doc) override;
+    bool setIf(const std::string& collection, const Document& doc,
+               const std::optional<Document>& expected) override;
+    bool removeIf(const std::string& collection, const Document& expected) override;
     bool update(const std::string& collection, const std::string& id, const Json& fields) override;
     bool remove(const std::string& collection, const std::string& id) override;
     std::string add(const std::string& collection, const Json& fields) override;
@@ -48,6 +51,9 @@ private:
     std::vector<SqlParam> rowParams(const std::string& collection, const std::string& id,
                                     const Json& fields) const;
     std::unique_lock<std::mutex> writeTurn();
+    // Inside a write transaction: whether the stored document is still `expected`.
+    bool stillStored(SqlConnection& connection, const std::string& collection,
+                     const Document& expected);
     // Runs body inside beginWrite ... COMMIT, rolling back if it throws.
     template <class Body>
     auto inTransaction(SqlConnection& connection, Body&& body);

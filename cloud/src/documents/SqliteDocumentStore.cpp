@@ -1,9 +1,33 @@
 #include "SqlDocumentStore.h"
 #include "SqliteConnection.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tavelo::documents {
+namespace {
+
+// The database holds password hashes and sessions: owner-only, also when an
+// older version made it readable by all. SQLite gives its -wal and -shm files
+// the database's permissions when it makes them.
+void restrictToOwner(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return; // sqlite3_open reports why
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path companion = file;
+        companion += suffix;
+        ::chmod(companion.c_str(), 0600);
+    }
+}
+
+} // namespace
 
 std::unique_ptr<DocumentStore> openSqliteDocumentStore(const std::filesystem::path& file) {
+    restrictToOwner(file);
     // One writer at a time: update takes the write lock before it reads
     // (BEGIN IMMEDIATE), so the plain select serves for update too.
     SqlStatements statements{

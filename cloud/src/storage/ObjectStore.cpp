@@ -1,49 +1,40 @@
 #include "storage/ObjectStore.h"
 
+#include "mureva/common/Base64.h"
+#include "mureva/common/Log.h"
+#include "storage/ObjectFiles.h"
 #include "util/Crypto.h"
+#include "util/SecretFile.h"
 
-#include <cstdio>
-#include <fcntl.h>
-#include <stdexcept>
-#include <unistd.h>
+#include <fstream>
+#include <sodium.h>
 
 namespace tavelo::cloud {
+
+using documents::Document;
+using nlohmann::ordered_json;
 
 namespace {
 
 constexpr const char* objects = "_objects";
-constexpr const char* links = "_links";
+constexpr const char* links = "_links"; // SHA-256 of a token -> the object's path
+constexpr int writeAttempts = 8;
 
-void writeDurably(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::path temporary = file;
-    temporary += '.';
-    temporary += randomToken(6);
-    temporary += ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        throw std::runtime_error("cannot create " + temporary.string());
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += std::size_t(n);
-    }
-    bool ok = written == bytes.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        std::filesystem::remove(temporary);
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    int directory = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
+std::string hmacToken(const std::string& key, const std::string& seed) {
+    unsigned char mac[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(seed.data()), seed.size(),
+                           reinterpret_cast<const unsigned char*>(key.data()));
+    return mureva::common::base64UrlEncode(
+        std::string_view(reinterpret_cast<const char*>(mac), sizeof mac));
 }
 
-StoredObject fromFields(const nlohmann::ordered_json& f) {
-    return {f.value("path", ""), f.value("owner", ""), f.value("token", ""), f.value("size", 0LL)};
+std::string text(const ordered_json& record, const char* key) {
+    auto found = record.find(key);
+    return found != record.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+std::string recordId(const std::string& path) {
+    return sha256Hex(path);
 }
 
 } // namespace
@@ -51,55 +42,201 @@ StoredObject fromFields(const nlohmann::ordered_json& f) {
 ObjectStore::ObjectStore(documents::DocumentStore& store, std::filesystem::path folder)
     : store_(store)
     , folder_(std::move(folder)) {
-    std::filesystem::create_directories(folder_);
+    ensureSodium();
+    if (!std::filesystem::exists(folder_)) {
+        std::filesystem::create_directories(folder_);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    }
+    linkKey_ = readOrCreateSecretFile(folder_.parent_path() / "keys" / "download-links.key",
+                                      crypto_auth_hmacsha256_KEYBYTES, [] {
+                                          std::string key(crypto_auth_hmacsha256_KEYBYTES, '\0');
+                                          randombytes_buf(key.data(), key.size());
+                                          return key;
+                                      });
 }
 
-std::filesystem::path ObjectStore::fileOf(const std::string& path) const {
-    return folder_ / sha256Hex(path);
+StoredObject ObjectStore::describe(const ordered_json& record) const {
+    return {text(record, "path"), text(record, "owner"),
+            hmacToken(linkKey_, text(record, "linkSeed")), record.value("size", 0LL)};
+}
+
+bool ObjectStore::opensWith(const ordered_json& record, const std::string& token) const {
+    const std::string legacy = text(record, "legacyTokenHash");
+    return equalSecrets(hmacToken(linkKey_, text(record, "linkSeed")), token) ||
+           (!legacy.empty() && equalSecrets(legacy, sha256Hex(token)));
+}
+
+// Records written before the versioned files name none: their file is named
+// by the path's hash alone.
+std::filesystem::path ObjectStore::fileOf(const ordered_json& record) const {
+    const std::string file = text(record, "file");
+    return folder_ / (file.empty() ? recordId(text(record, "path")) : file);
 }
 
 std::optional<StoredObject> ObjectStore::find(const std::string& path) {
-    auto doc = store_.get(objects, sha256Hex(path));
-    return doc ? std::optional(fromFields(doc->fields)) : std::nullopt;
+    auto doc = store_.get(objects, recordId(path));
+    return doc ? std::optional(describe(doc->fields)) : std::nullopt;
 }
 
 std::optional<StoredObject> ObjectStore::findByToken(const std::string& token) {
-    if (token.empty() || token.size() > 128 || token.find('/') != std::string::npos)
+    if (token.empty() || token.size() > 128)
         return std::nullopt;
-    auto link = store_.get(links, token);
-    return link ? find(link->fields.value("path", "")) : std::nullopt;
+    auto link = store_.get(links, sha256Hex(token));
+    if (!link)
+        return std::nullopt;
+    auto record = store_.get(objects, recordId(text(link->fields, "path")));
+    if (!record || !opensWith(record->fields, token))
+        return std::nullopt;
+    return describe(record->fields);
 }
 
 std::optional<StoredObject> ObjectStore::findByLink(const DownloadLink& link) {
     auto object = findByToken(link.token);
-    if (!object || object->token != link.token || object->path != link.path)
+    if (!object || object->path != link.path)
         return std::nullopt;
     return object;
 }
 
-StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
-                              const std::string& bytes) {
-    auto existing = find(path);
-    StoredObject object{path, owner, existing ? existing->token : randomToken(32),
-                        (long long)bytes.size()};
-    writeDurably(fileOf(path), bytes);
-    store_.set(
-        objects,
-        {sha256Hex(path),
-         {{"path", path}, {"owner", owner}, {"token", object.token}, {"size", object.size}}});
-    if (!existing)
-        store_.set(links, {object.token, {{"path", path}}});
-    return object;
+std::optional<std::string> ObjectStore::download(const DownloadLink& link) {
+    // A replacement removes the bytes it replaced once its record is written:
+    // a reader that took the record just before then finds the file gone, and
+    // reads the new record again.
+    for (int attempt = 0; attempt < writeAttempts; ++attempt) {
+        if (!findByLink(link))
+            return std::nullopt;
+        auto record = store_.get(objects, recordId(link.path));
+        if (!record || !opensWith(record->fields, link.token))
+            return std::nullopt;
+        std::ifstream in(fileOf(record->fields), std::ios::binary);
+        if (in)
+            return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    return std::nullopt;
 }
 
-bool ObjectStore::remove(const std::string& path) {
-    auto existing = find(path);
-    if (!existing)
-        return false;
-    store_.remove(links, existing->token);
-    store_.remove(objects, sha256Hex(path));
-    std::filesystem::remove(fileOf(path));
-    return true;
+StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
+                              const std::string& bytes) {
+    const std::string id = recordId(path);
+    const std::string file = id + "." + randomToken(12);
+    writeFileDurably(folder_ / file, bytes);
+    auto discard = [&] { std::filesystem::remove(folder_ / file); };
+    for (int attempt = 0; attempt < writeAttempts; ++attempt) {
+        std::optional<Document> stored;
+        try {
+            stored = store_.get(objects, id);
+        } catch (...) {
+            discard();
+            throw;
+        }
+        if (stored && text(stored->fields, "owner") != owner) {
+            discard();
+            throw ObjectRefused(ObjectRefused::Reason::OtherOwner,
+                                "the object belongs to another user");
+        }
+        ordered_json record = stored ? stored->fields : ordered_json::object();
+        record["path"] = path;
+        record["owner"] = owner;
+        record["size"] = (long long)bytes.size();
+        record["file"] = file;
+        if (!stored)
+            record["linkSeed"] = randomToken(32);
+        const StoredObject object = describe(record);
+        const std::string linkId = sha256Hex(object.token);
+        bool written = false;
+        try {
+            // The token's index entry comes first: a record is never without it.
+            if (!stored)
+                store_.set(links, {linkId, {{"path", path}}});
+            written = store_.setIf(objects, {id, record}, stored);
+            if (!written && !stored)
+                store_.remove(links, linkId);
+        } catch (...) {
+            discard();
+            throw;
+        }
+        if (written) {
+            if (stored)
+                std::filesystem::remove(fileOf(stored->fields));
+            return object;
+        }
+        if (!stored) {
+            discard();
+            throw ObjectRefused(ObjectRefused::Reason::CreatedMeanwhile,
+                                "the object was created meanwhile by another upload");
+        }
+    }
+    discard();
+    throw ObjectRefused(ObjectRefused::Reason::Contended,
+                        "the object changed during every attempt; try again");
+}
+
+bool ObjectStore::remove(const std::string& path,
+                         const std::function<void(const StoredObject&)>& allowed) {
+    const std::string id = recordId(path);
+    for (int attempt = 0; attempt < writeAttempts; ++attempt) {
+        auto stored = store_.get(objects, id);
+        if (!stored)
+            return false;
+        const StoredObject object = describe(stored->fields);
+        allowed(object);
+        if (!store_.removeIf(objects, *stored))
+            continue;
+        store_.remove(links, sha256Hex(object.token));
+        if (const std::string legacy = text(stored->fields, "legacyTokenHash"); !legacy.empty())
+            store_.remove(links, legacy);
+        std::filesystem::remove(fileOf(stored->fields));
+        return true;
+    }
+    throw ObjectRefused(ObjectRefused::Reason::Contended,
+                        "the object changed during every attempt; try again");
+}
+
+void ObjectStore::recover() {
+    hashStoredTokens();
+    sweepFiles();
+}
+
+// Stores before this one kept each token in the clear, as the record's
+// "token" and as the id of its index entry. Each step here is safe to repeat,
+// so a start cut short finishes the work at the next one.
+void ObjectStore::hashStoredTokens() {
+    int migrated = 0;
+    for (auto& doc : store_.query({.collection = objects})) {
+        const std::string token = text(doc.fields, "token");
+        if (token.empty())
+            continue;
+        const std::string path = text(doc.fields, "path");
+        ordered_json record = doc.fields;
+        record.erase("token");
+        record["legacyTokenHash"] = sha256Hex(token);
+        record["linkSeed"] = randomToken(32);
+        store_.set(links, {sha256Hex(token), {{"path", path}}});
+        store_.set(links, {sha256Hex(describe(record).token), {{"path", path}}});
+        store_.setIf(objects, {doc.id, record}, doc);
+        ++migrated;
+    }
+    int dropped = 0;
+    for (const auto& link : store_.query({.collection = links})) {
+        // What is not a 64-digit hash is a token in the clear.
+        if (link.id.size() != 64 ||
+            link.id.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            store_.remove(links, link.id);
+            ++dropped;
+        }
+    }
+    if (migrated + dropped > 0)
+        mureva::common::logInfo("tavelo.storage", "download tokens hashed")
+            .field("objects", migrated)
+            .field("entries", dropped);
+}
+
+void ObjectStore::sweepFiles() {
+    std::set<std::string> named;
+    for (const auto& doc : store_.query({.collection = objects}))
+        named.insert(fileOf(doc.fields).filename().string());
+    if (int swept = sweepObjectFolder(folder_, named); swept > 0)
+        mureva::common::logInfo("tavelo.storage", "object files without a record put aside")
+            .field("files", swept);
 }
 
 } // namespace tavelo::cloud

@@ -1,15 +1,25 @@
 #pragma once
 
-// Objects on disk under DATA/objects, each in a file named by the SHA-256 of
-// its path, so no part of a client's path ever reaches the file system.
-// Metadata (path, owner, download token) lives in internal collections of
-// the document store.
+// Objects on disk under DATA/objects. Each upload's bytes go to a file of
+// their own, named by the SHA-256 of the object's path and a random version,
+// and the object's record (in an internal collection of the document store)
+// names that file: a record and the bytes it serves are always one upload's.
+// So no part of a client's path ever reaches the file system, and a link
+// never serves bytes its record's owner did not upload.
+//
+// Download tokens are not stored. A record keeps a random seed; the token is
+// its HMAC-SHA256 under a key in DATA/keys (the stored data alone opens no
+// link). The token index holds SHA-256 hashes of the tokens. Tokens of stores
+// older than that are kept as their hash in the record, so their links still
+// open the object.
 
 #include "DocumentStore.h"
 #include "storage/DownloadLink.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace tavelo::cloud {
@@ -17,8 +27,19 @@ namespace tavelo::cloud {
 struct StoredObject {
     std::string path;
     std::string owner;
-    std::string token;
+    std::string token; // of the link handed out now
     long long size = 0;
+};
+
+// Why put refused: the path holds another owner's object, or another upload
+// created the object first.
+class ObjectRefused : public std::runtime_error {
+public:
+    enum class Reason { OtherOwner, CreatedMeanwhile, Contended };
+    ObjectRefused(Reason why, const std::string& message)
+        : std::runtime_error(message)
+        , reason(why) {}
+    Reason reason;
 };
 
 class ObjectStore {
@@ -30,15 +51,32 @@ public:
     // The object a download link opens: the token is its current one and the
     // path its own, so a token opens one object only.
     std::optional<StoredObject> findByLink(const DownloadLink& link);
-    // Writes the bytes durably, then the metadata; keeps an existing token so
-    // that links handed out before stay valid.
+    // The bytes of the object a link opens, read from the file its record
+    // names; nullopt when the link opens nothing.
+    std::optional<std::string> download(const DownloadLink& link);
+    // Writes the bytes durably, then the record; keeps an existing token so
+    // that links handed out before stay valid. Throws ObjectRefused when the
+    // object is another owner's or was created by another upload meanwhile.
     StoredObject put(const std::string& path, const std::string& owner, const std::string& bytes);
-    bool remove(const std::string& path);
-    std::filesystem::path fileOf(const std::string& path) const;
+    // Removes the object if `allowed` (called with the object as stored at
+    // the moment of removal; it throws to refuse) lets it; false when absent.
+    bool remove(const std::string& path, const std::function<void(const StoredObject&)>& allowed);
+
+    // At start, before any request: hashes the tokens of older stores, removes
+    // the temporary files of uploads cut short and moves files no record names
+    // to objects/orphaned/.
+    void recover();
 
 private:
+    StoredObject describe(const nlohmann::ordered_json& record) const;
+    bool opensWith(const nlohmann::ordered_json& record, const std::string& token) const;
+    std::filesystem::path fileOf(const nlohmann::ordered_json& record) const;
+    void hashStoredTokens();
+    void sweepFiles();
+
     documents::DocumentStore& store_;
     std::filesystem::path folder_;
+    std::string linkKey_;
 };
 
 } // namespace tavelo::cloud

@@ -7,8 +7,6 @@
 #include "storage/ObjectPath.h"
 #include "storage/ObjectStore.h"
 
-#include <fstream>
-
 namespace tavelo::cloud {
 
 using namespace mureva::common;
@@ -30,6 +28,7 @@ StorageModule::StorageModule(ObjectStore& objects)
 
 void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
     ObjectStore& objects = objects_;
+    objects.recover();
     auto& auth = context.authenticator;
     auto& accounts = context.accounts;
     WorkerPool& pool = context.databasePool;
@@ -39,14 +38,11 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
                             {"contentType", contentTypeFor(object.path)},
                             {"downloadUrl", downloadLink(publicUrl, {object.token, object.path})}};
     };
-    auto owned = [&objects, &accounts](const Principal& principal, const std::string& path,
-                                       bool adminMay) {
-        auto object = objects.find(path);
-        if (!object)
-            throw HttpError(404, "not-found", "no such object");
-        if (object->owner != principal.uid && !(adminMay && accounts.isAdmin(principal.uid)))
-            throw HttpError(403, "permission-denied", "the object belongs to another user");
-        return *object;
+    auto allowedFor = [&accounts](const Principal& principal) {
+        return [&accounts, principal](const StoredObject& object) {
+            if (object.owner != principal.uid && !accounts.isAdmin(principal.uid))
+                throw HttpError(403, "permission-denied", "the object belongs to another user");
+        };
     };
     const std::string one = "/v1/storage/objects/{path*}";
 
@@ -55,38 +51,52 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
         [&objects, &auth, describe](const Request& r) {
             Principal principal = auth.require(r);
             std::string path = validPath(r);
+            // Refused before the bytes are written; put checks again on what it replaces.
             auto existing = objects.find(path);
             if (existing && existing->owner != principal.uid)
                 throw HttpError(403, "permission-denied", "the object belongs to another user");
-            return jsonResponse(describe(objects.put(path, principal.uid, r.body)));
+            try {
+                return jsonResponse(describe(objects.put(path, principal.uid, r.body)));
+            } catch (const ObjectRefused& refused) {
+                if (refused.reason == ObjectRefused::Reason::OtherOwner)
+                    throw HttpError(403, "permission-denied", refused.what());
+                throw HttpError(409,
+                                refused.reason == ObjectRefused::Reason::CreatedMeanwhile
+                                    ? "already-exists"
+                                    : "aborted",
+                                refused.what());
+            }
         },
         RouteOptions{maxObjectBytes});
 
-    addBlocking(router, pool, "GET", one, [&auth, owned, describe](const Request& r) {
-        return jsonResponse(describe(owned(auth.require(r), validPath(r), true)));
-    });
+    addBlocking(router, pool, "GET", one,
+                [&objects, &auth, allowedFor, describe](const Request& r) {
+                    Principal principal = auth.require(r);
+                    auto object = objects.find(validPath(r));
+                    if (!object)
+                        throw HttpError(404, "not-found", "no such object");
+                    allowedFor(principal)(*object);
+                    return jsonResponse(describe(*object));
+                });
 
-    addBlocking(router, pool, "DELETE", one, [&objects, &auth, owned](const Request& r) {
-        std::string path = validPath(r);
-        owned(auth.require(r), path, true);
-        objects.remove(path);
+    addBlocking(router, pool, "DELETE", one, [&objects, &auth, allowedFor](const Request& r) {
+        Principal principal = auth.require(r);
+        if (!objects.remove(validPath(r), allowedFor(principal)))
+            throw HttpError(404, "not-found", "no such object");
         return Response::text(204, "");
     });
 
-    addBlocking(
-        router, pool, "GET", "/v1/storage/download/{token}/{name}", [&objects](const Request& r) {
-            auto object = objects.findByLink({r.param("token"), r.param("name")});
-            if (!object)
-                throw HttpError(404, "not-found", "no such object");
-            std::ifstream in(objects.fileOf(object->path), std::ios::binary);
-            if (!in)
-                throw HttpError(404, "not-found", "no such object");
-            std::string bytes((std::istreambuf_iterator<char>(in)), {});
-            Response response = Response::text(200, std::move(bytes), contentTypeFor(object->path));
-            response.setHeader("X-Content-Type-Options", "nosniff");
-            response.setHeader("Cache-Control", "private, max-age=3600");
-            return response;
-        });
+    addBlocking(router, pool, "GET", "/v1/storage/download/{token}/{name}",
+                [&objects](const Request& r) {
+                    auto bytes = objects.download({r.param("token"), r.param("name")});
+                    if (!bytes)
+                        throw HttpError(404, "not-found", "no such object");
+                    Response response =
+                        Response::text(200, std::move(*bytes), contentTypeFor(r.param("name")));
+                    response.setHeader("X-Content-Type-Options", "nosniff");
+                    response.setHeader("Cache-Control", "private, max-age=3600");
+                    return response;
+                });
 }
 
 } // namespace tavelo::cloud
