@@ -17,12 +17,19 @@ postgres_cluster_start() {
         chown postgres "$PG_DIR"
         as=(runuser -u postgres --)
     fi
-    "${as[@]}" "$bindir/initdb" -D "$PG_DIR/data" -U mureva --auth=trust -E UTF8 >"$PG_DIR/initdb.log"
+    # Connections over TCP need the password, so the tests can see that the
+    # server sends the one it was given; pg_ctl checks on the socket.
+    local password
+    password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+    printf '%s\n' "$password" >"$PG_DIR/password"
+    [ "$(id -u)" -ne 0 ] || chown postgres "$PG_DIR/password"
+    "${as[@]}" "$bindir/initdb" -D "$PG_DIR/data" -U mureva --auth-local=trust \
+        --auth-host=scram-sha-256 --pwfile="$PG_DIR/password" -E UTF8 >"$PG_DIR/initdb.log"
     "${as[@]}" "$bindir/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w \
         -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DIR -c fsync=off" start >/dev/null
     PG_BINDIR="$bindir"
     PG_AS=("${as[@]}")
-    export MUREVA_TEST_POSTGRES_URL="postgresql://mureva@127.0.0.1:$port/postgres"
+    export MUREVA_TEST_POSTGRES_URL="postgresql://mureva:$password@127.0.0.1:$port/postgres"
     echo "PostgreSQL test cluster on port $port"
 }
 

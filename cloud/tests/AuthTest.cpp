@@ -1,3 +1,4 @@
+#include "BackendTest.h"
 #include "CloudProcess.h"
 #include "auth/TokenSigner.h"
 #include "mureva/common/Base64.h"
@@ -23,9 +24,14 @@ std::string credentials(const std::string& email, const std::string& password) {
     return ordered_json{{"email", email}, {"password", password}}.dump();
 }
 
-class AuthTest : public ::testing::Test {
+class AuthTest : public ::testing::TestWithParam<std::string> {
 protected:
-    CloudProcess cloud;
+    void SetUp() override {
+        if (cloud.unavailable())
+            GTEST_SKIP() << tavelo::documents::testing::postgresSkipMessage();
+    }
+
+    CloudProcess cloud{GetParam()};
     // Tokens signed with the server's own key, for times a test cannot wait for.
     std::string serverSigned(const std::string& uid, long long issued, long long authTime) {
         TokenSigner signer(cloud.dataDir() / "keys" / "id-token.ed25519");
@@ -35,7 +41,9 @@ protected:
 
 } // namespace
 
-TEST_F(AuthTest, RefusesBadCredentialsWithTheirNumbers) {
+MUREVA_BACKEND_SUITE(AuthTest);
+
+TEST_P(AuthTest, RefusesBadCredentialsWithTheirNumbers) {
     cloud.signUp("taken@example.com", "right-password");
     struct Case {
         const char* route;
@@ -67,7 +75,7 @@ TEST_F(AuthTest, RefusesBadCredentialsWithTheirNumbers) {
     EXPECT_EQ(cloud.call("POST", "/v1/auth/signIn", "{not json").errorCode(), "invalid-json");
 }
 
-TEST_F(AuthTest, SignsInWithTokensTheJwksVerifies) {
+TEST_P(AuthTest, SignsInWithTokensTheJwksVerifies) {
     auto created =
         cloud.call("POST", "/v1/auth/signUp",
                    R"({"email":"ann@example.com","password":"password-1","displayName":"Ann"})");
@@ -98,7 +106,7 @@ TEST_F(AuthTest, SignsInWithTokensTheJwksVerifies) {
     EXPECT_EQ(cloud.call("GET", "/v1/auth/account", "", token).json["displayName"], "Annie");
 }
 
-TEST_F(AuthTest, RefreshTokensWorkUntilSignOut) {
+TEST_P(AuthTest, RefreshTokensWorkUntilSignOut) {
     auto guest = cloud.guest();
     auto account = cloud.call("GET", "/v1/auth/account", "", guest.idToken);
     EXPECT_EQ(account.json["provider"], "anonymous");
@@ -126,7 +134,7 @@ TEST_F(AuthTest, RefreshTokensWorkUntilSignOut) {
     EXPECT_EQ(everything.find(guest.refreshToken), std::string::npos);
 }
 
-TEST_F(AuthTest, DeletionNeedsARecentSignIn) {
+TEST_P(AuthTest, DeletionNeedsARecentSignIn) {
     auto session = cloud.signUp("del@example.com");
     std::string stale = serverSigned(session.uid, nowSeconds() - 60, nowSeconds() - 3600);
     auto refused = cloud.call("DELETE", "/v1/auth/account", "", stale);
@@ -145,7 +153,7 @@ TEST_F(AuthTest, DeletionNeedsARecentSignIn) {
               104);
 }
 
-TEST_F(AuthTest, RepeatedFailuresLockTheAccountOut) {
+TEST_P(AuthTest, RepeatedFailuresLockTheAccountOut) {
     cloud.signUp("target@example.com", "the-password");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(cloud.call("POST", "/v1/auth/signIn", credentials("target@example.com", "guess"))
@@ -163,7 +171,7 @@ TEST_F(AuthTest, RepeatedFailuresLockTheAccountOut) {
               200);
 }
 
-TEST_F(AuthTest, RefusesMissingExpiredAndForgedTokens) {
+TEST_P(AuthTest, RefusesMissingExpiredAndForgedTokens) {
     auto session = cloud.signUp("tok@example.com");
     std::filesystem::path otherKey = cloud.dataDir() / "other.key";
     std::string forged = TokenSigner(otherKey).sign(
@@ -186,4 +194,59 @@ TEST_F(AuthTest, RefusesMissingExpiredAndForgedTokens) {
     auto basic =
         cloud.call("GET", "/v1/auth/account", "", "", "Authorization: Basic " + session.idToken);
     EXPECT_EQ(basic.status, 401);
+}
+
+TEST_P(AuthTest, ComparesEMailAddressesWithoutCase) {
+    auto victim = cloud.signUp("Victim1@X.co", "the-password");
+    auto again = cloud.call("POST", "/v1/auth/signUp", credentials("victim1@x.CO", "password-9"));
+    EXPECT_EQ(again.errorNumber(), 101);
+    auto account = cloud.call("GET", "/v1/auth/account", "", victim.idToken);
+    EXPECT_EQ(account.json["email"], "Victim1@X.co"); // kept as typed, for display
+
+    // Each spelling is the same account for the throttle too: five guesses in all.
+    const char* spellings[] = {"victim1@x.co", "VICTIM1@X.CO", "Victim1@x.Co", "vIcTiM1@X.cO",
+                               "victim1@X.CO"};
+    for (const char* email : spellings)
+        EXPECT_EQ(cloud.call("POST", "/v1/auth/signIn", credentials(email, "guess")).errorNumber(),
+                  12)
+            << email;
+    for (const char* email : {"Victim1@X.co", "VICTIM1@X.CO", "victim1@x.co"}) {
+        auto locked = cloud.call("POST", "/v1/auth/signIn", credentials(email, "the-password"));
+        EXPECT_EQ(locked.status, 429) << email;
+        EXPECT_EQ(locked.errorNumber(), 103) << email;
+    }
+}
+
+TEST_P(AuthTest, ReadsTokensInTheirOneCanonicalForm) {
+    auto session = cloud.signUp("strict@example.com");
+    const std::string& token = session.idToken;
+    // The token with the padding that makes part `index` (0 header, 1 payload,
+    // 2 signature) a multiple of four characters, as standard base64 writes it.
+    auto padded = [&](int index) {
+        std::vector<std::string> parts;
+        for (std::size_t start = 0, dot = 0; dot != std::string::npos; start = dot + 1) {
+            dot = token.find('.', start);
+            parts.push_back(token.substr(start, dot - start));
+        }
+        parts[std::size_t(index)].append((4 - parts[std::size_t(index)].size() % 4) % 4, '=');
+        return parts[0] + "." + parts[1] + "." + parts[2];
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"signature padded", padded(2)},
+        {"signature padded twice over", token + "===="},
+        {"signature with a trailing byte", token + "A"},
+        {"header padded", padded(0)},
+        {"payload padded", padded(1)},
+        {"a fourth part", token + ".x"},
+    };
+    ASSERT_NE(padded(2), token);
+    ASSERT_EQ(cloud.call("GET", "/v1/auth/account", "", token).status, 200);
+    for (const auto& [name, changed] : cases) {
+        if (changed == token)
+            continue; // a part whose length needs no padding
+
+        auto reply = cloud.call("GET", "/v1/auth/account", "", changed);
+        EXPECT_EQ(reply.status, 401) << name;
+        EXPECT_EQ(reply.errorCode(), "unauthenticated") << name;
+    }
 }

@@ -26,19 +26,35 @@ std::filesystem::path newDataDir() {
     return dir;
 }
 
-std::vector<std::string> serveArguments(const std::filesystem::path& dataDir,
-                                        const std::vector<std::string>& extra) {
-    std::vector<std::string> arguments{"serve",       "--data",      dataDir.string(), "--listen",
-                                       "127.0.0.1:0", "--log-level", "warning"};
+} // namespace
+
+CloudProcess::CloudProcess(const std::string& backend, std::vector<std::string> arguments)
+    : dataDir_(newDataDir())
+    , database_(documents::testing::TestDatabase::create(backend))
+    , server_(TAVELO_CLOUD_BINARY, serverArguments(std::move(arguments))) {
+    if (!database_)
+        return;
+    server_.start();
+    started_ = true;
+}
+
+std::vector<std::string> CloudProcess::serverArguments(std::vector<std::string> extra) const {
+    std::vector<std::string> arguments = {
+        "serve", "--data", dataDir_.string(), "--listen", "127.0.0.1:0", "--log-level", "warning"};
+    if (!postgresUrl().empty()) {
+        arguments.push_back("--postgres");
+        arguments.push_back(postgresUrl());
+    }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
 }
 
-} // namespace
+std::string CloudProcess::postgresUrl() const {
+    return database_ && database_->location().starts_with("postgres") ? database_->location() : "";
+}
 
-CloudProcess::CloudProcess(const std::vector<std::string>& extraArguments)
-    : dataDir_(newDataDir())
-    , server_(TAVELO_CLOUD_BINARY, serveArguments(dataDir_, extraArguments)) {
+void CloudProcess::restart() {
+    server_.stop();
     server_.start();
 }
 
@@ -82,7 +98,10 @@ std::string CloudProcess::runCommand(const std::vector<std::string>& args, int* 
     std::string command = std::string(TAVELO_CLOUD_BINARY);
     for (const auto& arg : args)
         command += " '" + arg + "'";
-    command += " --data '" + dataDir_.string() + "' 2>&1";
+    command += " --data '" + dataDir_.string() + "'";
+    if (!postgresUrl().empty() && !args.empty() && (args[0] == "admin" || args[0] == "analytics"))
+        command += " --postgres '" + postgresUrl() + "'";
+    command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];

@@ -1,12 +1,15 @@
 #pragma once
 
 // Starts the real tavelo-cloud on a free loopback port with a temporary data
-// folder, and stops it (and removes the folder) at the end.
+// folder, and stops it (and removes the folder) at the end. On "postgres" its
+// documents are in a fresh schema of the server MUREVA_TEST_POSTGRES_URL names.
 
+#include "TestDatabase.h"
 #include "generation/ServerProcess.h"
 #include "mureva/testing/HttpTestClient.h"
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -31,9 +34,18 @@ struct Session {
 
 class CloudProcess {
 public:
-    // Extra arguments of "serve" (e.g. --postgres URL).
-    explicit CloudProcess(const std::vector<std::string>& extraArguments = {});
+    // backend: "sqlite" or "postgres"; the server runs with `arguments` added.
+    explicit CloudProcess(const std::string& backend = "sqlite",
+                          std::vector<std::string> arguments = {});
     ~CloudProcess();
+
+    // Only on "postgres" without MUREVA_TEST_POSTGRES_URL: nothing runs.
+    bool unavailable() const { return !started_; }
+    // Stops the server and starts it again on the same data.
+    void restart();
+    void stop() { server_.stop(); }
+    // The --postgres URL, empty on SQLite.
+    std::string postgresUrl() const;
 
     unsigned short port() const { return server_.port(); }
     const std::filesystem::path& dataDir() const { return dataDir_; }
@@ -48,8 +60,12 @@ public:
     std::string runCommand(const std::vector<std::string>& args, int* status = nullptr) const;
 
 private:
+    std::vector<std::string> serverArguments(std::vector<std::string> extra) const;
+
     std::filesystem::path dataDir_; // made before the server starts, removed after it stops
+    std::unique_ptr<documents::testing::TestDatabase> database_;
     tavelo::generation::testing::ServerProcess server_;
+    bool started_ = false;
 };
 
 } // namespace tavelo::cloud::testing

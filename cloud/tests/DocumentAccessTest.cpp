@@ -1,3 +1,4 @@
+#include "BackendTest.h"
 #include "CloudProcess.h"
 #include "storage/DownloadLink.h"
 #include "util/Crypto.h"
@@ -38,9 +39,11 @@ const std::string png = std::string(
     "IDATx\x9c\x63\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae\x42\x60\x82",
     67);
 
-class DocumentAccessTest : public ::testing::Test {
+class DocumentAccessTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
+        if (cloud.unavailable())
+            GTEST_SKIP() << tavelo::documents::testing::postgresSkipMessage();
         alice = cloud.signUp("alice@example.com");
         bob = cloud.signUp("bob@example.com");
         admin = cloud.signUp("admin@example.com");
@@ -73,14 +76,16 @@ protected:
     // The start of the links this server makes (no --public-url: its listen address).
     std::string publicUrl() const { return "http://127.0.0.1:" + std::to_string(cloud.port()); }
 
-    CloudProcess cloud;
+    CloudProcess cloud{GetParam()};
     Session alice, bob, admin;
     std::string aliceLike;
 };
 
 } // namespace
 
-TEST_F(DocumentAccessTest, EnforcesTheRulesOfEachCollection) {
+MUREVA_BACKEND_SUITE(DocumentAccessTest);
+
+TEST_P(DocumentAccessTest, EnforcesTheRulesOfEachCollection) {
     auto query = [](ordered_json q) { return q.dump(); };
     struct Case {
         const char* name;
@@ -165,7 +170,7 @@ TEST_F(DocumentAccessTest, EnforcesTheRulesOfEachCollection) {
     }
 }
 
-TEST_F(DocumentAccessTest, RefusesMalformedBodiesAndChangesNothing) {
+TEST_P(DocumentAccessTest, RefusesMalformedBodiesAndChangesNothing) {
     const std::string path = "/v1/documents/artworks/art-a";
     const std::pair<std::string, std::string> bodies[] = {
         {"PUT", "{broken"},
@@ -194,7 +199,7 @@ TEST_F(DocumentAccessTest, RefusesMalformedBodiesAndChangesNothing) {
         EXPECT_EQ(cloud.call("POST", "/v1/query", body, alice.idToken).status, 400) << body;
 }
 
-TEST_F(DocumentAccessTest, KeepsValueTypesExactly) {
+TEST_P(DocumentAccessTest, KeepsValueTypesExactly) {
     ordered_json typed = {{"username", "a"}, {"n", 1},
                           {"d", 1.0},        {"big", 9007199254740993LL},
                           {"s", "1"},        {"b", false},
@@ -204,7 +209,7 @@ TEST_F(DocumentAccessTest, KeepsValueTypesExactly) {
     EXPECT_EQ(reply.json["fields"].dump(), typed.dump());
 }
 
-TEST_F(DocumentAccessTest, PagesTheFeedNewestFirst) {
+TEST_P(DocumentAccessTest, PagesTheFeedNewestFirst) {
     for (int i = 0; i < 25; ++i)
         put(admin, "/v1/documents/artworks/feed-" + std::to_string(i),
             artwork(admin.uid, 100 + i, true), 200);
@@ -235,7 +240,7 @@ TEST_F(DocumentAccessTest, PagesTheFeedNewestFirst) {
     EXPECT_EQ(dates.front(), 124);
 }
 
-TEST_F(DocumentAccessTest, ArtworkPicturesMustBeLinksToTheOwnersObjects) {
+TEST_P(DocumentAccessTest, ArtworkPicturesMustBeLinksToTheOwnersObjects) {
     const std::string aliceImage = upload(alice, "images/20250131/a.png");
     const std::string aliceThumb = upload(alice, "thumbnails/20250131/t_a.png");
     const std::string bobImage = upload(bob, "images/20250131/b.png");
@@ -316,7 +321,7 @@ TEST_F(DocumentAccessTest, ArtworkPicturesMustBeLinksToTheOwnersObjects) {
     EXPECT_TRUE(stored.json["fields"]["imageUrl"].is_null()) << "a refused write changed it";
 }
 
-TEST_F(DocumentAccessTest, LinksWhoseObjectIsGoneDoNotLockTheArtwork) {
+TEST_P(DocumentAccessTest, LinksWhoseObjectIsGoneDoNotLockTheArtwork) {
     const std::string image = upload(alice, "images/20250131/kept.png");
     const std::string thumbnail = upload(alice, "thumbnails/20250131/t_kept.png");
     const ordered_json document = withLinks(artwork(alice.uid, 4, false), image, thumbnail);
@@ -362,4 +367,96 @@ TEST(DownloadLinkTest, ReadsBackOnlyTheFormTheServerMakes) {
     };
     for (const auto& address : refused)
         EXPECT_FALSE(parseDownloadLink(base, address)) << address;
+}
+
+TEST_P(DocumentAccessTest, ReadsACursorLikeItsDocument) {
+    put(admin, "/v1/documents/artworks/feed-1", artwork(admin.uid, 10, true), 200);
+    put(bob, "/v1/documents/artworks/bob-private", artwork(bob.uid, 5, false), 200);
+    auto page = [&](const std::string& cursor) {
+        ordered_json query = {{"collection", "artworks"},
+                              {"where", {{{"field", "publish"}, {"value", true}}}},
+                              {"orderBy", {{"field", "create_date"}}},
+                              {"startAfter", {{"id", cursor}}}};
+        return cloud.call("POST", "/v1/query", query.dump(), alice.idToken);
+    };
+    struct Case {
+        const char* cursor;
+        int status;
+    };
+    const Case cases[] = {
+        {"bob-private", 403}, // another's unpublished artwork: reading it is refused too
+        {"art-b", 200},       // published: readable, so usable as a cursor
+        {"art-a", 200},       // alice's own, unpublished
+        {"never-was", 404},
+    };
+    for (const auto& c : cases) {
+        auto reply = page(c.cursor);
+        EXPECT_EQ(reply.status, c.status) << c.cursor << ": " << reply.body;
+        if (c.status == 403) {
+            EXPECT_EQ(reply.errorCode(), "permission-denied");
+            EXPECT_FALSE(reply.json.contains("documents"));
+        }
+    }
+    // A cursor given with its fields reveals nothing stored, so any id may go with them.
+    ordered_json query = {
+        {"collection", "artworks"},
+        {"where", {{{"field", "publish"}, {"value", true}}}},
+        {"orderBy", {{"field", "create_date"}}},
+        {"startAfter", {{"id", "bob-private"}, {"fields", {{"create_date", 3}}}}}};
+    EXPECT_EQ(cloud.call("POST", "/v1/query", query.dump(), alice.idToken).status, 200);
+}
+
+TEST_P(DocumentAccessTest, RefusesFieldNamesOutsideThePattern) {
+    const std::string path = "/v1/documents/users/" + alice.uid;
+    const std::string bad[] = {"bad name!", "", std::string(65, 'a'), "1abc", "a.b", "é", "a-b"};
+    for (const auto& name : bad) {
+        for (const char* method : {"PUT", "PATCH"}) {
+            auto reply = cloud.call(method, path, fields({{name, 1}}), alice.idToken);
+            EXPECT_EQ(reply.status, 400) << method << " \"" << name << "\"";
+            EXPECT_EQ(reply.errorCode(), "invalid-argument");
+        }
+        auto added = cloud.call("POST", "/v1/documents/likes",
+                                fields({{"userId", alice.uid}, {name, 1}}), alice.idToken);
+        EXPECT_EQ(added.status, 400) << "POST \"" << name << "\"";
+    }
+    EXPECT_FALSE(cloud.call("GET", path, "", alice.idToken).json["fields"].contains("a.b"));
+    // The edges of the pattern are stored; keys inside values stay free.
+    const ordered_json good = {
+        {std::string(64, 'z'), 1}, {"_x", 2}, {"A9_", 3}, {"o", {{"any key at all!", 4}}}};
+    put(alice, path, good, 200);
+    EXPECT_EQ(cloud.call("GET", path, "", alice.idToken).json["fields"], good);
+}
+
+TEST_P(DocumentAccessTest, KeepsIntegersIntegersOrRefusesThem) {
+    const std::string path = "/v1/documents/users/" + alice.uid;
+    struct Case {
+        const char* literal;
+        int status;
+    };
+    const Case cases[] = {
+        {"9223372036854775807", 200},  {"-9223372036854775808", 200},
+        {"9007199254740993", 200}, // above 2^53: a double would round it
+        {"9223372036854775808", 400},  {"-9223372036854775809", 400},
+        {"18446744073709551616", 400}, {"123456789012345678901234567890", 400},
+    };
+    for (const auto& c : cases) {
+        const std::string body = std::string(R"({"fields":{"n":)") + c.literal + "}}";
+        auto reply = cloud.call("PUT", path, body, alice.idToken);
+        EXPECT_EQ(reply.status, c.status) << c.literal << ": " << reply.body;
+        if (c.status != 200)
+            continue;
+        // Read back as the same integer, as text and through an equality filter.
+        auto stored = cloud.call("GET", path, "", alice.idToken);
+        EXPECT_NE(stored.body.find(std::string(R"("n":)") + c.literal + "}"), std::string::npos)
+            << stored.body;
+        EXPECT_TRUE(stored.json["fields"]["n"].is_number_integer()) << c.literal;
+        const std::string like = std::string(R"({"fields":{"userId":")") + alice.uid +
+                                 R"(","artworkId":)" + c.literal + "}}";
+        ASSERT_EQ(cloud.call("POST", "/v1/documents/likes", like, alice.idToken).status, 201);
+        const std::string query = std::string(R"({"collection":"likes","where":[)") +
+                                  R"({"field":"userId","value":")" + alice.uid + R"("},)" +
+                                  R"({"field":"artworkId","value":)" + c.literal + "}]}";
+        auto found = cloud.call("POST", "/v1/query", query, alice.idToken);
+        EXPECT_EQ(found.json["documents"].size(), 1u) << c.literal << ": " << found.body;
+    }
 }

@@ -27,7 +27,7 @@ protected:
         std::vector<std::string> arguments;
         if (GetParam() == "postgres")
             arguments = {"--postgres", database_->location()};
-        cloud_ = std::make_unique<CloudProcess>(arguments);
+        cloud_ = std::make_unique<CloudProcess>("sqlite", arguments);
         user_ = cloud_->signUp("hostile@example.com");
         ASSERT_EQ(put(R"({"fields":{"username":"h"}})").status, 200);
     }

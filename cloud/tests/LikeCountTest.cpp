@@ -24,7 +24,7 @@ protected:
         std::vector<std::string> arguments;
         if (GetParam() == "postgres")
             arguments = {"--postgres", database_->location()};
-        cloud_ = std::make_unique<CloudProcess>(arguments);
+        cloud_ = std::make_unique<CloudProcess>("sqlite", arguments);
     }
 
     ApiReply like(const Session& user, const std::string& artworkId) const {

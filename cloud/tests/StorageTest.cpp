@@ -1,3 +1,4 @@
+#include "BackendTest.h"
 #include "CloudProcess.h"
 #include "mureva/common/PercentEncoding.h"
 
@@ -19,16 +20,24 @@ std::string pathOfUrl(const std::string& url) {
     return url.substr(start);
 }
 
-class StorageTest : public ::testing::Test {
+class StorageTest : public ::testing::TestWithParam<std::string> {
 protected:
-    CloudProcess cloud;
-    Session alice = cloud.signUp("alice@example.com");
-    Session bob = cloud.signUp("bob@example.com");
+    void SetUp() override {
+        if (cloud.unavailable())
+            GTEST_SKIP() << tavelo::documents::testing::postgresSkipMessage();
+        alice = cloud.signUp("alice@example.com");
+        bob = cloud.signUp("bob@example.com");
+    }
+
+    CloudProcess cloud{GetParam()};
+    Session alice, bob;
 };
 
 } // namespace
 
-TEST_F(StorageTest, ServesUploadsThroughLinksEndingInTheEncodedPath) {
+MUREVA_BACKEND_SUITE(StorageTest);
+
+TEST_P(StorageTest, ServesUploadsThroughLinksEndingInTheEncodedPath) {
     auto uploaded =
         cloud.call("PUT", "/v1/storage/objects/images/20250131/abc.png", png, alice.idToken);
     ASSERT_EQ(uploaded.status, 200) << uploaded.body;
@@ -61,7 +70,7 @@ TEST_F(StorageTest, ServesUploadsThroughLinksEndingInTheEncodedPath) {
     EXPECT_EQ(cloud.call("GET", pathOfUrl(url)).status, 404);
 }
 
-TEST_F(StorageTest, OnlyTheUploaderChangesAnObject) {
+TEST_P(StorageTest, OnlyTheUploaderChangesAnObject) {
     const std::string path = "/v1/storage/objects/thumbnails/d/t_x.jpg";
     ASSERT_EQ(cloud.call("PUT", path, "jpeg", alice.idToken).status, 200);
     EXPECT_EQ(cloud.call("PUT", path, "evil", bob.idToken).status, 403);
@@ -72,7 +81,7 @@ TEST_F(StorageTest, OnlyTheUploaderChangesAnObject) {
               404);
 }
 
-TEST_F(StorageTest, RefusesPathsThatAreNotPlainObjectNames) {
+TEST_P(StorageTest, RefusesPathsThatAreNotPlainObjectNames) {
     const std::string bad[] = {
         "../escape.jpg",   "images/../../etc/passwd",
         "%2e%2e/x.jpg",    "images%2F..%2Fx.jpg",
