@@ -2,6 +2,7 @@
 
 #include "util/Crypto.h"
 
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -16,6 +17,10 @@ std::string ApiReply::errorCode() const {
 
 int ApiReply::errorNumber() const {
     return json.is_object() && json.contains("error") ? json["error"].value("number", 0) : 0;
+}
+
+std::string targetOf(const std::string& url) {
+    return url.substr(url.find('/', url.find("://") + 3));
 }
 
 namespace {
@@ -51,6 +56,11 @@ std::vector<std::string> CloudProcess::serverArguments(std::vector<std::string> 
 
 std::string CloudProcess::postgresUrl() const {
     return database_ && database_->location().starts_with("postgres") ? database_->location() : "";
+}
+
+void CloudProcess::killAndRestart() {
+    ::kill(server_.pid(), SIGKILL);
+    restart();
 }
 
 void CloudProcess::restart() {

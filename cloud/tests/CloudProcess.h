@@ -32,6 +32,9 @@ struct Session {
     std::string refreshToken;
 };
 
+// The request target of a link the server handed out ("/v1/storage/...").
+std::string targetOf(const std::string& url);
+
 class CloudProcess {
 public:
     // backend: "sqlite" or "postgres"; the server runs with `arguments` added.
@@ -44,6 +47,8 @@ public:
     // Stops the server and starts it again on the same data.
     void restart();
     void stop() { server_.stop(); }
+    // Kills the server with SIGKILL, as a crash would, and starts it again.
+    void killAndRestart();
     // The --postgres URL, empty on SQLite.
     std::string postgresUrl() const;
 

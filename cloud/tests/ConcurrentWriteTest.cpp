@@ -13,6 +13,7 @@ using nlohmann::ordered_json;
 using tavelo::cloud::testing::ApiReply;
 using tavelo::cloud::testing::CloudProcess;
 using tavelo::cloud::testing::Session;
+using tavelo::cloud::testing::targetOf;
 using tavelo::documents::testing::numbered;
 
 namespace {
@@ -38,10 +39,6 @@ std::vector<ApiReply> atOnce(const CloudProcess& cloud, const std::vector<Reques
     for (auto& thread : threads)
         thread.join();
     return replies;
-}
-
-std::string pathOfUrl(const std::string& url) {
-    return url.substr(url.find('/', url.find("://") + 3));
 }
 
 // The one reply of two that is 200; the other must be a refusal of the race.
@@ -104,7 +101,7 @@ TEST_P(ConcurrentWriteTest, ExactlyOneOfTwoUploadersOwnsANewObject) {
         auto replies =
             atOnce(cloud, {{&alice, "PUT", target, bytes[0]}, {&bob, "PUT", target, bytes[1]}});
         const std::size_t winner = winnerOf(replies, target);
-        auto download = cloud.call("GET", pathOfUrl(replies[winner].json["downloadUrl"]));
+        auto download = cloud.call("GET", targetOf(replies[winner].json["downloadUrl"]));
         EXPECT_EQ(download.status, 200) << target;
         EXPECT_EQ(download.body, bytes[winner]) << target;
         EXPECT_EQ(cloud.call("GET", target, "", users[winner]->idToken).status, 200);
@@ -118,7 +115,7 @@ TEST_P(ConcurrentWriteTest, ReplacedObjectsServeOneWholeUploadAtATime) {
     const std::string target = "/v1/storage/objects/images/busy.png";
     auto first = cloud.call("PUT", target, "version 0", alice.idToken);
     ASSERT_EQ(first.status, 200);
-    const std::string link = pathOfUrl(first.json["downloadUrl"]);
+    const std::string link = targetOf(first.json["downloadUrl"]);
     std::vector<Request> uploads;
     for (int i = 1; i <= 6; ++i)
         uploads.push_back({&alice, "PUT", target, numbered("version ", i)});

@@ -6,6 +6,7 @@
 
 using tavelo::cloud::testing::CloudProcess;
 using tavelo::cloud::testing::Session;
+using tavelo::cloud::testing::targetOf;
 
 namespace {
 
@@ -14,11 +15,6 @@ const std::string png = std::string(
     "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\r"
     "IDATx\x9c\x63\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae\x42\x60\x82",
     67);
-
-std::string pathOfUrl(const std::string& url) {
-    std::size_t start = url.find('/', url.find("://") + 3);
-    return url.substr(start);
-}
 
 class StorageTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -47,7 +43,7 @@ TEST_P(StorageTest, ServesUploadsThroughLinksEndingInTheEncodedPath) {
     auto decoded = mureva::common::percentDecode(lastSegment);
     EXPECT_EQ(decoded->substr(decoded->rfind('/') + 1), "abc.png");
 
-    auto download = cloud.call("GET", pathOfUrl(url)); // no token needed: the link is the secret
+    auto download = cloud.call("GET", targetOf(url)); // no token needed: the link is the secret
     EXPECT_EQ(download.status, 200);
     EXPECT_EQ(download.body, png);
     EXPECT_EQ(download.headers["content-type"], "image/png");
@@ -62,12 +58,12 @@ TEST_P(StorageTest, ServesUploadsThroughLinksEndingInTheEncodedPath) {
     EXPECT_EQ(cloud.call("PUT", "/v1/storage/objects/images/20250131/abc.png", "v2", alice.idToken)
                   .json["downloadUrl"],
               url);
-    EXPECT_EQ(cloud.call("GET", pathOfUrl(url)).body, "v2");
+    EXPECT_EQ(cloud.call("GET", targetOf(url)).body, "v2");
 
     EXPECT_EQ(cloud.call("DELETE", "/v1/storage/objects/images/20250131/abc.png", "", alice.idToken)
                   .status,
               204);
-    EXPECT_EQ(cloud.call("GET", pathOfUrl(url)).status, 404);
+    EXPECT_EQ(cloud.call("GET", targetOf(url)).status, 404);
 }
 
 TEST_P(StorageTest, OnlyTheUploaderChangesAnObject) {

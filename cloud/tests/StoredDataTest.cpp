@@ -14,14 +14,11 @@ using nlohmann::ordered_json;
 using tavelo::cloud::sha256Hex;
 using tavelo::cloud::testing::CloudProcess;
 using tavelo::cloud::testing::Session;
+using tavelo::cloud::testing::targetOf;
 using tavelo::documents::Document;
 using tavelo::documents::DocumentStore;
 
 namespace {
-
-std::string pathOfUrl(const std::string& url) {
-    return url.substr(url.find('/', url.find("://") + 3));
-}
 
 std::string tokenOf(const std::string& url) {
     const std::size_t start = url.find("/download/") + 10;
@@ -87,14 +84,14 @@ TEST_P(StoredDataTest, StoresNoDownloadTokenInTheClear) {
     const std::string token = tokenOf(url);
     ASSERT_EQ(token.size(), 43u);
     EXPECT_EQ(everythingStored(true).find(token), std::string::npos);
-    EXPECT_EQ(cloud.call("GET", pathOfUrl(url)).body, "picture");
+    EXPECT_EQ(cloud.call("GET", targetOf(url)).body, "picture");
     // The same link after a restart and after a replacement.
     cloud.restart();
-    EXPECT_EQ(pathOfUrl(cloud.call("GET", "/v1/storage/objects/images/a.png", "", alice.idToken)
-                            .json["downloadUrl"]),
-              pathOfUrl(url));
+    EXPECT_EQ(targetOf(cloud.call("GET", "/v1/storage/objects/images/a.png", "", alice.idToken)
+                           .json["downloadUrl"]),
+              targetOf(url));
     upload("images/a.png", "picture 2");
-    EXPECT_EQ(cloud.call("GET", pathOfUrl(url)).body, "picture 2");
+    EXPECT_EQ(cloud.call("GET", targetOf(url)).body, "picture 2");
 }
 
 // A store written before tokens were hashed kept the token in the object's
@@ -129,7 +126,7 @@ TEST_P(StoredDataTest, HashesTheTokensOfAnOlderStoreAtStart) {
     EXPECT_EQ(everythingStored(false).find(oldToken), std::string::npos);
     // The object also has a link of the new kind, and replacing it keeps both.
     auto described = cloud.call("GET", "/v1/storage/objects/" + path, "", alice.idToken);
-    const std::string newLink = pathOfUrl(described.json["downloadUrl"]);
+    const std::string newLink = targetOf(described.json["downloadUrl"]);
     EXPECT_EQ(cloud.call("GET", newLink).body, "old picture");
     upload(path, "new picture");
     EXPECT_EQ(cloud.call("GET", oldLink).body, "new picture");
@@ -171,7 +168,7 @@ TEST_P(StoredDataTest, PutsAsideFilesNoRecordNamesAtStart) {
     std::ofstream(objects / (stray + ".x1y2z3.tmp")) << "half an upload";
     std::ofstream(objects / stray) << "bytes without a record";
     cloud.restart();
-    EXPECT_EQ(cloud.call("GET", pathOfUrl(kept)).body, "kept");
+    EXPECT_EQ(cloud.call("GET", targetOf(kept)).body, "kept");
     EXPECT_FALSE(std::filesystem::exists(objects / (stray + ".x1y2z3.tmp")));
     EXPECT_FALSE(std::filesystem::exists(objects / stray));
     EXPECT_EQ(readFile(objects / "orphaned" / stray), "bytes without a record");
@@ -179,4 +176,23 @@ TEST_P(StoredDataTest, PutsAsideFilesNoRecordNamesAtStart) {
     for (const auto& entry : std::filesystem::directory_iterator(objects))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 1u);
+}
+
+TEST_P(StoredDataTest, KeepsAcknowledgedUploadsThroughAKill) {
+    std::vector<std::pair<std::string, std::string>> links; // link, its last bytes
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = tavelo::documents::testing::numbered("images/k", i) + ".png";
+        links.push_back({targetOf(upload(path, "first")), "first"});
+        if (i % 2 == 0) {
+            upload(path, tavelo::documents::testing::numbered("replaced ", i));
+            links.back().second = tavelo::documents::testing::numbered("replaced ", i);
+        }
+    }
+    cloud.killAndRestart();
+    for (const auto& [link, bytes] : links) {
+        auto reply = cloud.call("GET", link);
+        EXPECT_EQ(reply.status, 200) << link;
+        EXPECT_EQ(reply.body, bytes) << link;
+    }
+    EXPECT_FALSE(std::filesystem::exists(cloud.dataDir() / "objects" / "orphaned"));
 }
