@@ -78,7 +78,7 @@ std::optional<StoredObject> ObjectStore::find(const std::string& path) {
     return doc ? std::optional(describe(doc->fields)) : std::nullopt;
 }
 
-std::optional<StoredObject> ObjectStore::findByToken(const std::string& token) {
+std::optional<Document> ObjectStore::recordOpenedBy(const std::string& token) {
     if (token.empty() || token.size() > 128)
         return std::nullopt;
     auto link = store_.get(links, sha256Hex(token));
@@ -87,7 +87,12 @@ std::optional<StoredObject> ObjectStore::findByToken(const std::string& token) {
     auto record = store_.get(objects, recordId(text(link->fields, "path")));
     if (!record || !opensWith(record->fields, token))
         return std::nullopt;
-    return describe(record->fields);
+    return record;
+}
+
+std::optional<StoredObject> ObjectStore::findByToken(const std::string& token) {
+    auto record = recordOpenedBy(token);
+    return record ? std::optional(describe(record->fields)) : std::nullopt;
 }
 
 std::optional<StoredObject> ObjectStore::findByLink(const DownloadLink& link) {
@@ -102,10 +107,8 @@ std::optional<std::string> ObjectStore::download(const DownloadLink& link) {
     // a reader that took the record just before then finds the file gone, and
     // reads the new record again.
     for (int attempt = 0; attempt < writeAttempts; ++attempt) {
-        if (!findByLink(link))
-            return std::nullopt;
-        auto record = store_.get(objects, recordId(link.path));
-        if (!record || !opensWith(record->fields, link.token))
+        auto record = recordOpenedBy(link.token);
+        if (!record || text(record->fields, "path") != link.path)
             return std::nullopt;
         std::ifstream in(fileOf(record->fields), std::ios::binary);
         if (in)

@@ -69,6 +69,8 @@ public:
 
 private:
     StoredObject describe(const nlohmann::ordered_json& record) const;
+    // The record of the object the token opens (its current or an older store's token).
+    std::optional<documents::Document> recordOpenedBy(const std::string& token);
     bool opensWith(const nlohmann::ordered_json& record, const std::string& token) const;
     std::filesystem::path fileOf(const nlohmann::ordered_json& record) const;
     void hashStoredTokens();

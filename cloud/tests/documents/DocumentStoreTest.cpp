@@ -209,5 +209,40 @@ TEST_P(DocumentStoreTest, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(store_->query({.collection = "likes"}).size(), std::size_t{threads * rounds});
 }
 
+TEST_P(DocumentStoreTest, ConditionalWritesGoThroughOnlyOnWhatWasRead) {
+    // Creating: of many writers of one new id, exactly one succeeds, and what
+    // is stored is the winner's.
+    constexpr int writers = 8;
+    for (int round = 0; round < 10; ++round) {
+        const std::string id = numbered("new", round);
+        std::atomic<int> wins = 0, winner = -1;
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back([&, w] {
+                if (store_->setIf("users", {id, {{"by", w}}}, std::nullopt)) {
+                    ++wins;
+                    winner = w;
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(wins, 1) << id;
+        EXPECT_EQ(store_->get("users", id)->fields.value("by", -1), winner.load()) << id;
+    }
+
+    // Replacing and removing: only while the stored document is the one read.
+    const Document read{"u", {{"v", 1}}};
+    ASSERT_TRUE(store_->setIf("users", read, std::nullopt));
+    EXPECT_FALSE(store_->setIf("users", {"u", {{"v", 9}}}, std::nullopt)) << "exists";
+    ASSERT_TRUE(store_->setIf("users", {"u", {{"v", 2}}}, read));
+    EXPECT_FALSE(store_->setIf("users", {"u", {{"v", 3}}}, read)) << "changed since";
+    EXPECT_FALSE(store_->removeIf("users", read)) << "changed since";
+    EXPECT_EQ(store_->get("users", "u")->fields.dump(), R"({"v":2})");
+    EXPECT_TRUE(store_->removeIf("users", {"u", {{"v", 2}}}));
+    EXPECT_FALSE(store_->exists("users", "u"));
+    EXPECT_FALSE(store_->setIf("users", {"u", {{"v", 4}}}, Document{"u", {{"v", 2}}})) << "gone";
+    EXPECT_FALSE(store_->exists("users", "u"));
+}
+
 } // namespace
 } // namespace tavelo::documents::testing
