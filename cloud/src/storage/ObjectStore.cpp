@@ -123,14 +123,17 @@ StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
     const std::string file = id + "." + randomToken(12);
     writeFileDurably(folder_ / file, bytes);
     auto discard = [&] { std::filesystem::remove(folder_ / file); };
-    for (int attempt = 0; attempt < writeAttempts; ++attempt) {
-        std::optional<Document> stored;
+    // Until the record is written nothing names the file: a failing step removes it.
+    auto beforeRecord = [&](auto step) {
         try {
-            stored = store_.get(objects, id);
+            return step();
         } catch (...) {
             discard();
             throw;
         }
+    };
+    for (int attempt = 0; attempt < writeAttempts; ++attempt) {
+        const auto stored = beforeRecord([&] { return store_.get(objects, id); });
         if (stored && text(stored->fields, "owner") != owner) {
             discard();
             throw ObjectRefused(ObjectRefused::Reason::OtherOwner,
@@ -145,18 +148,15 @@ StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
             record["linkSeed"] = randomToken(32);
         const StoredObject object = describe(record);
         const std::string linkId = sha256Hex(object.token);
-        bool written = false;
-        try {
-            // The token's index entry comes first: a record is never without it.
-            if (!stored)
-                store_.set(links, {linkId, {{"path", path}}});
-            written = store_.setIf(objects, {id, record}, stored);
-            if (!written && !stored)
-                store_.remove(links, linkId);
-        } catch (...) {
-            discard();
-            throw;
-        }
+        // The token's index entry comes first: a record is never without it.
+        if (!stored)
+            beforeRecord([&] { store_.set(links, {linkId, {{"path", path}}}); });
+        // When this fails the record may have been written all the same (the
+        // database went away before it answered), so the file stays; the next
+        // start puts it aside if no record names it.
+        const bool written = store_.setIf(objects, {id, record}, stored);
+        if (!written && !stored)
+            store_.remove(links, linkId);
         if (written) {
             if (stored)
                 std::filesystem::remove(fileOf(stored->fields));
