@@ -6,9 +6,12 @@
 #include "CloudProcess.h"
 #include "util/Crypto.h"
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 
 using nlohmann::ordered_json;
 using tavelo::cloud::sha256Hex;
@@ -188,11 +191,39 @@ TEST_P(StoredDataTest, KeepsAcknowledgedUploadsThroughAKill) {
             links.back().second = tavelo::documents::testing::numbered("replaced ", i);
         }
     }
+    // Killed while uploads are in flight, at whatever point of one the kill lands.
+    std::atomic<bool> uploading = true;
+    std::thread uploader([&] {
+        const std::string big(4 << 20, 'b');
+        for (int i = 0; uploading; ++i) {
+            try {
+                cloud.call("PUT",
+                           "/v1/storage/objects/" +
+                               tavelo::documents::testing::numbered("images/big", i % 3),
+                           big, alice.idToken);
+            } catch (const std::exception&) {
+                // the server is gone mid-request
+            }
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     cloud.killAndRestart();
+    uploading = false;
+    uploader.join();
+    cloud.restart(); // the sweep runs on what the kill left
+    const auto objects = cloud.dataDir() / "objects";
+    std::set<std::string> named;
+    for (const auto& doc : openStore()->query({.collection = "_objects"}))
+        named.insert(doc.fields["file"].get<std::string>());
+    for (const auto& entry : std::filesystem::directory_iterator(objects)) {
+        if (entry.is_regular_file()) {
+            EXPECT_TRUE(named.contains(entry.path().filename().string()))
+                << entry.path() << " is named by no record";
+        }
+    }
     for (const auto& [link, bytes] : links) {
         auto reply = cloud.call("GET", link);
         EXPECT_EQ(reply.status, 200) << link;
         EXPECT_EQ(reply.body, bytes) << link;
     }
-    EXPECT_FALSE(std::filesystem::exists(cloud.dataDir() / "objects" / "orphaned"));
 }
