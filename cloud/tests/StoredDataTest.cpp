@@ -124,8 +124,6 @@ TEST_P(StoredDataTest, HashesTheTokensOfAnOlderStoreAtStart) {
     auto download = cloud.call("GET", oldLink);
     EXPECT_EQ(download.status, 200);
     EXPECT_EQ(download.body, "old picture");
-    // SQLite's pages freed by the migration may still hold the old text until
-    // they are reused: only the records are looked at.
     EXPECT_EQ(everythingStored(false).find(oldToken), std::string::npos);
     // The object also has a link of the new kind, and replacing it keeps both.
     auto described = cloud.call("GET", "/v1/storage/objects/" + path, "", alice.idToken);
@@ -136,6 +134,11 @@ TEST_P(StoredDataTest, HashesTheTokensOfAnOlderStoreAtStart) {
     EXPECT_EQ(cloud.call("GET", newLink).body, "new picture");
     cloud.restart(); // a second start changes nothing
     EXPECT_EQ(cloud.call("GET", oldLink).body, "new picture");
+    // Once the server has stopped (its log folded into the file), the file
+    // itself keeps no trace of the old token either.
+    cloud.stop();
+    EXPECT_EQ(everythingStored(true).find(oldToken), std::string::npos);
+    cloud.restart();
     ASSERT_EQ(cloud.call("DELETE", "/v1/storage/objects/" + path, "", alice.idToken).status, 204);
     EXPECT_EQ(cloud.call("GET", oldLink).status, 404);
     EXPECT_EQ(cloud.call("GET", newLink).status, 404);
