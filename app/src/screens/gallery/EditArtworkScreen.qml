@@ -93,6 +93,7 @@ Item {
         IconButton {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
+            objectName: "previous"
             model: root.controller.buttonPrevImage
             glyph: "\ue5cb"
             tint: Theme.textPrimary
@@ -106,6 +107,7 @@ Item {
         IconButton {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            objectName: "next"
             model: root.controller.buttonNextImage
             glyph: "\ue5cc"
             tint: Theme.textPrimary
