@@ -44,11 +44,12 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 # apt-get update reports an unreachable archive only as a warning.
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# apt's and dpkg's output goes to a log, kept only when a step fails.
+log=$(mktemp /tmp/mureva-deps.XXXXXX.log)
 if ! "${sudo[@]}" apt-get update -qq >"$log" 2>&1 || grep -qE '^(W|E): (Failed to fetch|Some index files failed)' "$log"; then
-    cat "$log" >&2
-    fail "apt-get update failed: the package archive cannot be reached; check the network and /etc/apt/sources.list*"
+    fail "apt-get update failed: the package archive cannot be reached; check the network and /etc/apt/sources.list* (apt's output: $log)"
 fi
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
-    fail "apt-get install failed (see above); check that the package archive is reachable and complete"
+if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
+    fail "apt-get install failed: check that the package archive is reachable and complete (apt's output: $log)"
+fi
+rm -f "$log"

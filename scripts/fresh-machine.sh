@@ -14,7 +14,9 @@
 # run ends, whatever it mounted or started goes with it, and its copy of the
 # root is deleted.
 # Environment: FRESH_MACHINE_CACHE; FRESH_MACHINE_SOURCES (an apt sources file,
-# default the host's Debian one); CMAKE_BUILD_PARALLEL_LEVEL is passed on.
+# default the host's Debian one); FRESH_MACHINE_OUT (a host folder, seen in the
+# root as /work/out, for what the command leaves to keep);
+# CMAKE_BUILD_PARALLEL_LEVEL and CI are passed on.
 # Exit status: the command's; 2 when the root could not be made.
 set -euo pipefail
 
@@ -109,6 +111,10 @@ mount_in_root -t tmpfs tmpfs "$root/dev/shm"
 mkdir -p "$root/var/cache/ccache"
 mount_in_root --bind "$cache/ccache" "$root/var/cache/ccache"
 mount_in_root --bind "$cache/apt-archives" "$root/var/cache/apt/archives"
+if [ -n "${FRESH_MACHINE_OUT:-}" ]; then
+    mkdir -p "$FRESH_MACHINE_OUT" "$root/work/out"
+    mount_in_root --bind "$FRESH_MACHINE_OUT" "$root/work/out"
+fi
 
 git clone -q "$repo" "$root/work/project" || fail "cloning $repo into the root failed"
 # The specification folder beside the project, read only here.
