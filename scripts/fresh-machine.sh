@@ -120,6 +120,7 @@ git clone -q "$repo" "$root/work/project" || fail "cloning $repo into the root f
 # The specification folder beside the project, read only here.
 if [ -d "$repo/../shared" ]; then cp -aL "$repo/../shared/." "$root/work/shared" 2>/dev/null || true; fi
 
+chroot "$root" true 2>/dev/null || fail "entering the root: chroot not permitted; run as root with the right to chroot"
 echo "fresh-machine: fresh Debian 12 root at $root; running: ${cmd[*]}"
 set +e
 chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
