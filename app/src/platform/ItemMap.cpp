@@ -1,0 +1,96 @@
+#include "platform/ItemMap.h"
+
+#include "platform/SceneManager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSaveFile>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+namespace Tavelo {
+
+namespace {
+
+constexpr int INTERVAL_MS = 500;
+
+bool isShown(const QQuickItem* item) {
+    return item->isVisible() && item->opacity() > 0;
+}
+
+// Children in painting order (by z, then by their place among siblings), so
+// that of two items at one point the later in the map is the one on top.
+QList<QQuickItem*> paintOrder(const QQuickItem* item) {
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    return children;
+}
+
+// `shownArea`: the part of the window that the clipping ancestors leave.
+void collect(const QQuickItem* item, QRectF shownArea, QJsonArray& out) {
+    if (!isShown(item))
+        return;
+    const QRectF bounds = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF rect = bounds & shownArea;
+    const QString text = item->property("text").toString();
+    if ((!item->objectName().isEmpty() || !text.isEmpty()) && !rect.isEmpty()) {
+        QJsonObject entry{
+            {QStringLiteral("x"), qRound(rect.x())},
+            {QStringLiteral("y"), qRound(rect.y())},
+            {QStringLiteral("width"), qRound(rect.width())},
+            {QStringLiteral("height"), qRound(rect.height())},
+            {QStringLiteral("enabled"), item->isEnabled()},
+            {QStringLiteral("type"), QString::fromLatin1(item->metaObject()->className())}};
+        if (!item->objectName().isEmpty())
+            entry.insert(QStringLiteral("objectName"), item->objectName());
+        if (!text.isEmpty())
+            entry.insert(QStringLiteral("text"), text);
+        out.append(entry);
+    }
+    if (item->clip())
+        shownArea &= bounds;
+    for (const QQuickItem* child : paintOrder(item))
+        collect(child, shownArea, out);
+}
+
+QByteArray itemMap(QQuickWindow* window) {
+    // From the top item, so that popups in the window's overlay are seen too.
+    QQuickItem* top = window->contentItem();
+    while (top->parentItem())
+        top = top->parentItem();
+    QJsonArray items;
+    collect(top, QRectF(0, 0, window->width(), window->height()), items);
+    const QString scene =
+        SceneManager::exists() ? SceneManager::instance().activeSceneName() : QString();
+    const QJsonObject map{{QStringLiteral("scene"), scene},
+                          {QStringLiteral("width"), window->width()},
+                          {QStringLiteral("height"), window->height()},
+                          {QStringLiteral("items"), items}};
+    return QJsonDocument(map).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+
+void writeItemMapIfAsked(QQuickWindow* window) {
+    const QString path = qEnvironmentVariable("MUREVA_ITEM_MAP");
+    if (path.isEmpty())
+        return;
+    auto* timer = new QTimer(window);
+    auto last = std::make_shared<QByteArray>();
+    QObject::connect(timer, &QTimer::timeout, window, [window, path, last] {
+        QByteArray map = itemMap(window);
+        if (map == *last)
+            return;
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(map) == map.size() && file.commit())
+            *last = std::move(map);
+    });
+    timer->start(INTERVAL_MS);
+}
+
+} // namespace Tavelo
