@@ -47,7 +47,7 @@ export DEBIAN_FRONTEND=noninteractive
 # apt's and dpkg's output goes to a log, kept only when a step fails.
 log=$(mktemp /tmp/mureva-deps.XXXXXX.log)
 if ! "${sudo[@]}" apt-get update -qq >"$log" 2>&1 || grep -qE '^(W|E): (Failed to fetch|Some index files failed)' "$log"; then
-    fail "apt-get update failed: the package archive cannot be reached; check the network and /etc/apt/sources.list* (apt's output: $log)"
+    fail "apt-get update failed: the package archive cannot be reached ($(grep -m1 -E '^(W|E):' "$log" | cut -c1-160)); check the network and /etc/apt/sources.list*"
 fi
 if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
     fail "apt-get install failed: check that the package archive is reachable and complete (apt's output: $log)"
