@@ -62,10 +62,13 @@ check_app() {
     if grep -q "destroyed while one of its QML signal handlers is in progress" "$log"; then
         fail "an object was destroyed while one of its QML signal handlers was in progress"
     fi
-    kill -0 "$app_pid" 2>/dev/null || {
-        wait "$app_pid" && status=0 || status=$?
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+        local status=0
+        wait "$app_pid" 2>/dev/null || status=$?
+        # 127: asked from a subshell, which cannot wait for it.
+        [ "$status" -eq 127 ] && fail "the app ended"
         fail "the app ended (exit status $status)"
-    }
+    fi
 }
 
 # The item map's first match is a JSON string; glyphs of the icon font are
@@ -105,24 +108,32 @@ find_item() {
 }
 
 window_id() {
-    xdotool search --sync --onlyvisible --name '^Mureva$' 2>/dev/null | head -n 1
+    local id
+    for _ in $(seq 40); do
+        id=$(xdotool search --onlyvisible --name '^Mureva$' 2>/dev/null | head -n 1)
+        [ -z "$id" ] || { echo "$id"; return 0; }
+        check_app
+        sleep 0.25
+    done
+    fail "the app's window did not show"
 }
 
 # Takes the window's picture as NN-name.png.
 shot() {
     step=$((step + 1))
-    local name
+    local name window
     name=$(printf "%02d-%s.png" "$step" "$1")
-    check_app
-    xwd -silent -id "$(window_id)" | xwdtopnm 2>/dev/null | pnmtopng >"$out/$name"
+    window=$(window_id) || exit 1
+    xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng >"$out/$name"
     echo "smoke-x11: $name ($(scene_now))"
 }
 
 # Clicks, with a real X pointer event, the item found as find_item finds it.
 tap() {
-    local x y
-    read -r x y < <(find_item "$@")
-    xdotool mousemove --window "$(window_id)" "$x" "$y" click 1
+    local centre window
+    centre=$(find_item "$@") || exit 1
+    window=$(window_id) || exit 1
+    xdotool mousemove --window "$window" "${centre% *}" "${centre#* }" click 1
 }
 
 find_item "Continue as guest" LoginScreen >/dev/null
