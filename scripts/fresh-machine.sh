@@ -47,15 +47,6 @@ if [ -z "${FRESH_MACHINE_INSIDE:-}" ]; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null 2>&1 ||
             fail "installing mmdebstrap: apt-get failed; check that the package archive is reachable"
     fi
-    # A run whose process was killed leaves its copy behind; its mounts died
-    # with its namespace, so the copy is plain files.
-    for stale in "$cache"/run.*; do
-        [ -d "$stale" ] || continue
-        pid=$(cat "$stale/pid" 2>/dev/null || true)
-        if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
-            rm -rf --one-file-system "$stale"
-        fi
-    done
     exec 9>"$cache/base.lock"
     flock 9
     if [ ! -x "$base/bin/bash" ]; then
@@ -71,19 +62,35 @@ if [ -z "${FRESH_MACHINE_INSIDE:-}" ]; then
         fi
         mv "$base.tmp" "$base"
     fi
-    flock -u 9
-    exec 9>&-
-    unshare --mount --pid --fork true 2>/dev/null ||
-        fail "making private mount and process namespaces: not permitted; run as root with mount rights (not in an unprivileged container)"
+    # A run whose process was killed leaves its copy behind; its mounts died
+    # with its namespace, so the copy is plain files. (Under the lock, so that
+    # a run being set up is never taken for one.)
+    for stale in "$cache"/run.*; do
+        [ -d "$stale" ] || continue
+        pid=$(cat "$stale/pid" 2>/dev/null || true)
+        if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
+            rm -rf --one-file-system "$stale"
+        fi
+    done
     run=$(mktemp -d "$cache/run.XXXXXX")
     echo $$ >"$run/pid"
-    # The namespaces end with the run, taking its mounts and processes along,
-    # so what is left of the copy is plain files.
+    flock -u 9
+    exec 9>&-
     trap 'rm -rf --one-file-system "$run"' EXIT
-    set +e
+    unshare --mount --pid --fork true 2>/dev/null ||
+        fail "making private mount and process namespaces: not permitted; run as root with mount rights (not in an unprivileged container)"
+    # The namespaces end with the run (--kill-child: also when this script is
+    # stopped), taking its mounts and processes along, so what is left of the
+    # copy is plain files.
     FRESH_MACHINE_INSIDE=1 FRESH_MACHINE_REPO="$repo" FRESH_MACHINE_SOURCES="$sources" FRESH_MACHINE_RUN="$run" \
-        unshare --mount --pid --fork --propagation private -- bash "$0" "$@"
-    exit $?
+        unshare --mount --pid --fork --kill-child --propagation private -- bash "$0" "$@" &
+    child=$!
+    trap 'kill "$child" 2>/dev/null' INT TERM
+    status=0
+    wait "$child" || status=$?
+    # A signal ends the wait early: wait for the run itself to end.
+    while kill -0 "$child" 2>/dev/null; do wait "$child" || status=$?; done
+    exit "$status"
 fi
 
 # ---- Inside private mount and process namespaces ----
