@@ -85,7 +85,9 @@ if [ -z "${FRESH_MACHINE_INSIDE:-}" ]; then
     FRESH_MACHINE_INSIDE=1 FRESH_MACHINE_REPO="$repo" FRESH_MACHINE_SOURCES="$sources" FRESH_MACHINE_RUN="$run" \
         unshare --mount --pid --fork --kill-child --propagation private -- bash "$0" "$@" &
     child=$!
-    trap 'kill "$child" 2>/dev/null' INT TERM
+    # unshare ignores INT and TERM while its child runs, and the child, init of
+    # its process namespace, has no handler for them: only KILL stops the run.
+    trap 'kill -KILL "$child" 2>/dev/null' INT TERM
     status=0
     wait "$child" || status=$?
     # A signal ends the wait early: wait for the run itself to end.
