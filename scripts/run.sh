@@ -13,7 +13,8 @@ root=$(pwd)
 
 bash scripts/deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# Only the programs it starts; the benchmarks build with the whole preset.
+cmake --build --preset release --target mureva tavelo-cloud diffusion-preview
 
 bin="$root/build/release"
 stack="${MUREVA_STACK_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/mureva-stack}"
