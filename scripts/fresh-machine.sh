@@ -41,7 +41,7 @@ if [ -z "${FRESH_MACHINE_INSIDE:-}" ]; then
     repo=$(git rev-parse --show-toplevel 2>/dev/null) || fail "finding the project: run it inside the project's git tree"
     sources=${FRESH_MACHINE_SOURCES:-$(host_sources)}
     [ -s "$sources" ] || fail "finding apt sources: none on this machine; set FRESH_MACHINE_SOURCES to a sources file"
-    mkdir -p "$cache/ccache" "$cache/apt-archives/partial" 2>/dev/null ||
+    mkdir -p "$cache/ccache" "$cache/apt-archives" 2>/dev/null ||
         fail "making $cache: not writable; set FRESH_MACHINE_CACHE to a writable folder"
     if ! command -v mmdebstrap >/dev/null; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null 2>&1 ||
@@ -119,7 +119,9 @@ mount_in_root --bind /dev/pts "$root/dev/pts"
 mount_in_root -t tmpfs tmpfs "$root/dev/shm"
 mkdir -p "$root/var/cache/ccache"
 mount_in_root --bind "$cache/ccache" "$root/var/cache/ccache"
-mount_in_root --bind "$cache/apt-archives" "$root/var/cache/apt/archives"
+# The packages fetched by earlier runs, as hard links (apt locks its archive
+# folder, so runs at the same time cannot share one); new ones go back after.
+cp -l "$cache"/apt-archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
 if [ -n "${FRESH_MACHINE_OUT:-}" ]; then
     mkdir -p "$FRESH_MACHINE_OUT" "$root/work/out"
     mount_in_root --bind "$FRESH_MACHINE_OUT" "$root/work/out"
@@ -138,4 +140,5 @@ chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/u
     bash -c 'cd /work/project && "$@"' bash "${cmd[@]}" </dev/null
 status=$?
 set -e
+cp -nl "$root"/var/cache/apt/archives/*.deb "$cache/apt-archives/" 2>/dev/null || true
 exit $status
