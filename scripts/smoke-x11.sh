@@ -161,13 +161,15 @@ shot viewer
 tap "$BACK_ARROW"
 find_item "AI girlfriend" GenerateScreenGuidedMode >/dev/null
 shot back-from-viewer
-for mode in Text:GenerateScreenTxt2img Img2Img:GenerateScreenImg2Img Inpaint:GenerateScreenInpaint Upscale:GenerateScreenUpscale; do
+# In the order of the chips, which scroll along: each next one is in view.
+for mode in Text:GenerateScreenTxt2img Upscale:GenerateScreenUpscale Inpaint:GenerateScreenInpaint \
+    Img2Img:GenerateScreenImg2Img Pose:GenerateScreenPose; do
     tap "${mode%%:*}"
     find_item Generate "${mode#*:}" >/dev/null
     shot "mode-$(echo "${mode%%:*}" | tr '[:upper:]' '[:lower:]')"
 done
 tap "$BACK_ARROW"
-find_item Generate GenerateScreenInpaint >/dev/null
+find_item Generate GenerateScreenImg2Img >/dev/null
 shot back-arrow
 tap --top-right
 find_item "Sign out" >/dev/null
