@@ -1,6 +1,7 @@
 #include "platform/ItemMap.h"
 
 #include "platform/SceneManager.h"
+#include "ui/ItemLocator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +10,6 @@
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QTimer>
-#include <algorithm>
 #include <memory>
 
 namespace Tavelo {
@@ -18,44 +18,31 @@ namespace {
 
 constexpr int INTERVAL_MS = 500;
 
-bool isShown(const QQuickItem* item) {
-    return item->isVisible() && item->opacity() > 0;
-}
-
-// Children in painting order (by z, then by their place among siblings), so
-// that of two items at one point the later in the map is the one on top.
-QList<QQuickItem*> paintOrder(const QQuickItem* item) {
-    QList<QQuickItem*> children = item->childItems();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
-    return children;
-}
-
-// `shownArea`: the part of the window that the clipping ancestors leave.
-void collect(const QQuickItem* item, QRectF shownArea, QJsonArray& out) {
-    if (!isShown(item))
+// Depth first in painting order, so that of two items at one point the later
+// in the map is the one on top.
+void collect(const QQuickItem* item, QJsonArray& out) {
+    if (!item->isVisible() || item->opacity() <= 0)
         return;
-    const QRectF bounds = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    const QRectF rect = bounds & shownArea;
     const QString text = item->property("text").toString();
-    if ((!item->objectName().isEmpty() || !text.isEmpty()) && !rect.isEmpty()) {
-        QJsonObject entry{
-            {QStringLiteral("x"), qRound(rect.x())},
-            {QStringLiteral("y"), qRound(rect.y())},
-            {QStringLiteral("width"), qRound(rect.width())},
-            {QStringLiteral("height"), qRound(rect.height())},
-            {QStringLiteral("enabled"), item->isEnabled()},
-            {QStringLiteral("type"), QString::fromLatin1(item->metaObject()->className())}};
-        if (!item->objectName().isEmpty())
-            entry.insert(QStringLiteral("objectName"), item->objectName());
-        if (!text.isEmpty())
-            entry.insert(QStringLiteral("text"), text);
-        out.append(entry);
+    if (!item->objectName().isEmpty() || !text.isEmpty()) {
+        const QRectF rect = ItemLocator::visibleSceneRect(item);
+        if (!rect.isEmpty()) {
+            QJsonObject entry{
+                {QStringLiteral("x"), qRound(rect.x())},
+                {QStringLiteral("y"), qRound(rect.y())},
+                {QStringLiteral("width"), qRound(rect.width())},
+                {QStringLiteral("height"), qRound(rect.height())},
+                {QStringLiteral("enabled"), item->isEnabled()},
+                {QStringLiteral("type"), QString::fromLatin1(item->metaObject()->className())}};
+            if (!item->objectName().isEmpty())
+                entry.insert(QStringLiteral("objectName"), item->objectName());
+            if (!text.isEmpty())
+                entry.insert(QStringLiteral("text"), text);
+            out.append(entry);
+        }
     }
-    if (item->clip())
-        shownArea &= bounds;
-    for (const QQuickItem* child : paintOrder(item))
-        collect(child, shownArea, out);
+    for (const QQuickItem* child : ItemLocator::paintOrder(item))
+        collect(child, out);
 }
 
 QByteArray itemMap(QQuickWindow* window) {
@@ -64,7 +51,7 @@ QByteArray itemMap(QQuickWindow* window) {
     while (top->parentItem())
         top = top->parentItem();
     QJsonArray items;
-    collect(top, QRectF(0, 0, window->width(), window->height()), items);
+    collect(top, items);
     const QString scene =
         SceneManager::exists() ? SceneManager::instance().activeSceneName() : QString();
     const QJsonObject map{{QStringLiteral("scene"), scene},
