@@ -13,7 +13,8 @@
 # installed. Everything runs in private mount and process namespaces: when the
 # run ends, whatever it mounted or started goes with it, and its copy of the
 # root is deleted.
-# Environment: FRESH_MACHINE_CACHE; FRESH_MACHINE_SOURCES (an apt sources file,
+# Environment: FRESH_MACHINE_CACHE; FRESH_MACHINE_MIN_FREE_GB (the free space a
+# run insists on, default 10); FRESH_MACHINE_SOURCES (an apt sources file,
 # default the host's Debian one); FRESH_MACHINE_OUT (a host folder, seen in the
 # root as /work/out, for what the command leaves to keep);
 # CMAKE_BUILD_PARALLEL_LEVEL and CI are passed on.
@@ -43,6 +44,11 @@ if [ -z "${FRESH_MACHINE_INSIDE:-}" ]; then
     [ -s "$sources" ] || fail "finding apt sources: none on this machine; set FRESH_MACHINE_SOURCES to a sources file"
     mkdir -p "$cache/ccache" "$cache/apt-archives" 2>/dev/null ||
         fail "making $cache: not writable; set FRESH_MACHINE_CACHE to a writable folder"
+    # The packages, a debug build with its tests and the release programs take
+    # about 10 GB; running out halfway fails with a compiler's write error.
+    free_gb=$(($(df --output=avail -k "$cache" | tail -n 1) / 1024 / 1024))
+    [ "$free_gb" -ge "${FRESH_MACHINE_MIN_FREE_GB:-10}" ] ||
+        fail "checking disk space: $free_gb GB free in $cache, a run needs about ${FRESH_MACHINE_MIN_FREE_GB:-10}; free some or set FRESH_MACHINE_CACHE to a roomier disk"
     if ! command -v mmdebstrap >/dev/null; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null 2>&1 ||
             fail "installing mmdebstrap: apt-get failed; check that the package archive is reachable"
