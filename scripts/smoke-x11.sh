@@ -45,6 +45,7 @@ stack_start "$bin" "$work/stack" "$cloud_port" "${DIFFUSION_PORT:-$(free_loopbac
 
 map="$work/items.json"
 log="$out/app.log"
+: >"$log" # before the app opens it, so that the first check finds it
 QT_QPA_PLATFORM=xcb MUREVA_ITEM_MAP="$map" TAVELO_CLOUD_URL="http://127.0.0.1:$cloud_port" \
     "$bin/app/mureva" --data-dir "$work/app" >"$log" 2>&1 &
 app_pid=$!
