@@ -5,6 +5,7 @@
 #include "generation/AiData.h"
 #include "platform/DataFolder.h"
 #include "platform/Engine.h"
+#include "platform/ItemMap.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SceneManager.h"
@@ -155,6 +156,7 @@ int main(int argc, char* argv[]) {
         Log::error(QStringLiteral("The app window could not be created"));
         return 1;
     }
+    writeItemMapIfAsked(window);
     auto* stack = window->findChild<QQuickItem*>(QStringLiteral("sceneStack"));
 
     if (options.selfTest) {

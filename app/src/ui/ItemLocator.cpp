@@ -21,14 +21,6 @@ bool matches(const QQuickItem* item, const QString& key) {
     return text.isValid() && text.toString() == key;
 }
 
-// Children in painting order: by z, then by their place among siblings.
-QList<QQuickItem*> paintOrder(const QQuickItem* item) {
-    QList<QQuickItem*> children = item->childItems();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
-    return children;
-}
-
 void collect(QQuickItem* item, const QString& key, QQuickItem*& topmost) {
     if (!item->isVisible() || item->opacity() <= 0)
         return;
@@ -39,6 +31,13 @@ void collect(QQuickItem* item, const QString& key, QQuickItem*& topmost) {
 }
 
 } // namespace
+
+QList<QQuickItem*> paintOrder(const QQuickItem* item) {
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    return children;
+}
 
 QQuickItem* find(QQuickItem* root, const QString& key) {
     QQuickItem* topmost = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -12,6 +13,10 @@ namespace Tavelo::ItemLocator {
 // that are visible, not fully transparent and enabled count; the topmost in
 // painting order wins (a dialog over its screen). Null when none matches.
 QQuickItem* find(QQuickItem* root, const QString& key);
+
+// The item's children in painting order: by z, then by their place among
+// siblings (the later of two at one point is the one on top).
+QList<QQuickItem*> paintOrder(const QQuickItem* item);
 
 // The item's bounds in window coordinates.
 QRectF sceneRect(const QQuickItem* item);
