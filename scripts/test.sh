@@ -14,6 +14,7 @@ source scripts/postgres-cluster.sh
 postgres_cluster_start
 trap postgres_cluster_stop EXIT
 
+# The fuzz targets run first, so that CTest's summary closes the output.
+bash scripts/fuzz.sh
 export TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
 ctest --preset "$preset"
-bash scripts/fuzz.sh
