@@ -3,6 +3,7 @@
 // cancelled or closed, and its pick lands in the screen that asked.
 
 #include "platform/gallery/GalleryBridge.h"
+#include "screens_generate/WindowTaps.h"
 #include "screens_imageinput/ImageInputFixture.h"
 #include "support/AppWindow.h"
 
@@ -13,24 +14,6 @@
 
 namespace Tavelo::Testing {
 namespace {
-
-// The first item below `root` that shows and is wanted, depth first.
-QQuickItem* shownItem(QQuickItem* root, const std::function<bool(const QQuickItem*)>& wanted) {
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->width() > 0 && root->height() > 0 && wanted(root))
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = shownItem(child, wanted))
-            return found;
-    return nullptr;
-}
-
-std::function<bool(const QQuickItem*)> buttonWithText(const QString& text) {
-    return [text](const QQuickItem* item) {
-        return item->inherits("QQuickAbstractButton") && item->property("text").toString() == text;
-    };
-}
 
 std::function<bool(const QQuickItem*)> named(const QString& name) {
     return [name](const QQuickItem* item) { return item->objectName() == name; };
@@ -58,8 +41,7 @@ protected:
 
     void tap(QQuickItem* item) {
         ASSERT_NE(item, nullptr);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(appWindow.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        tapCentre(appWindow.window(), item);
         appWindow.settle(100);
     }
 

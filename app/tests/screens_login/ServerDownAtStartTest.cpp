@@ -3,29 +3,17 @@
 // the remote configuration and the catalog arrive without a restart.
 
 #include "generation/AiData.h"
+#include "screens_generate/WindowTaps.h"
 #include "screens_login/LoginFixture.h"
 #include "support/AppWindow.h"
 #include "support/ServerProcess.h"
 
 #include <QTemporaryDir>
-#include <QTest>
-#include <functional>
 #include <iostream>
 #include <memory>
 
 namespace Tavelo::Testing {
 namespace {
-
-QQuickItem* shownItem(QQuickItem* root, const std::function<bool(const QQuickItem*)>& wanted) {
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->width() > 0 && root->height() > 0 && wanted(root))
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = shownItem(child, wanted))
-            return found;
-    return nullptr;
-}
 
 class ServerDownAtStartTest : public LoginFixture {
 protected:
@@ -46,15 +34,9 @@ protected:
     }
 
     void tapButton(const QString& text) {
-        QQuickItem* button =
-            shownItem(appWindow.window()->contentItem(), [&](const QQuickItem* item) {
-                return item->inherits("QQuickAbstractButton") &&
-                       item->property("text").toString() == text;
-            });
+        QQuickItem* button = shownItem(appWindow.window()->contentItem(), buttonWithText(text));
         ASSERT_NE(button, nullptr) << text.toStdString();
-        const QPointF centre =
-            button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-        QTest::mouseClick(appWindow.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        tapCentre(appWindow.window(), button);
         appWindow.settle(100);
     }
 

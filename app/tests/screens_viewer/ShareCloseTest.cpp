@@ -3,25 +3,12 @@
 
 #include "platform/share/Clipboard.h"
 #include "platform/share/PopupShare.h"
+#include "screens_generate/WindowTaps.h"
 #include "screens_viewer/ViewerFixture.h"
 #include "support/AppWindow.h"
 
-#include <QTest>
-#include <functional>
-
 namespace Tavelo::Testing {
 namespace {
-
-QQuickItem* shownItem(QQuickItem* root, const std::function<bool(const QQuickItem*)>& wanted) {
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->width() > 0 && root->height() > 0 && wanted(root))
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = shownItem(child, wanted))
-            return found;
-    return nullptr;
-}
 
 class ShareCloseTest : public ViewerFixture {
 protected:
@@ -31,12 +18,9 @@ protected:
     }
 
     void tapText(QQuickItem* within, const QString& text) {
-        QQuickItem* item = shownItem(within, [&](const QQuickItem* candidate) {
-            return candidate->property("text").toString() == text;
-        });
+        QQuickItem* item = shownItem(within, withText(text));
         ASSERT_NE(item, nullptr) << text.toStdString();
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(appWindow.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        tapCentre(appWindow.window(), item);
         appWindow.settle(300);
     }
 
