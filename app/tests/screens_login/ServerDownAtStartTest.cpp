@@ -3,10 +3,10 @@
 // the remote configuration and the catalog arrive without a restart.
 
 #include "generation/AiData.h"
-#include "screens_generate/WindowTaps.h"
 #include "screens_login/LoginFixture.h"
 #include "support/AppWindow.h"
 #include "support/ServerProcess.h"
+#include "support/UserInput.h"
 
 #include <QTemporaryDir>
 #include <iostream>
@@ -33,19 +33,13 @@ protected:
         ASSERT_TRUE(backEnd->isRunning());
     }
 
-    void tapButton(const QString& text) {
-        QQuickItem* button = shownItem(appWindow.window()->contentItem(), buttonWithText(text));
-        ASSERT_NE(button, nullptr) << text.toStdString();
-        tapCentre(appWindow.window(), button);
-        appWindow.settle(100);
-    }
-
     int failedFetches() const {
         return int(
             log.texts(Log::Level::Info).count(QStringLiteral("Fetch encountered an error.")));
     }
 
     AppWindow appWindow{*engine, scenes};
+    UserInput user{appWindow};
     const QUrl address = CloudServer::unreachableUrl();
     QTemporaryDir backEndData;
     std::unique_ptr<ServerProcess> backEnd;
@@ -68,7 +62,7 @@ TEST_F(ServerDownAtStartTest, TheLoginScreenSaysSoAndTheCatalogFollowsTheBackEnd
     // Trying again while the back end is still down asks it again, and the
     // screen goes on saying it cannot be reached.
     const int failedBefore = failedFetches();
-    ASSERT_NO_FATAL_FAILURE(tapButton(QStringLiteral("Try again")));
+    ASSERT_TRUE(user.tap(QStringLiteral("Try again")));
     ASSERT_TRUE(waitFor([&] { return failedFetches() > failedBefore; }));
     EXPECT_TRUE(screen->buttonTryAgain->visible());
 

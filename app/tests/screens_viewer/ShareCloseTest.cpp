@@ -3,9 +3,9 @@
 
 #include "platform/share/Clipboard.h"
 #include "platform/share/PopupShare.h"
-#include "screens_generate/WindowTaps.h"
 #include "screens_viewer/ViewerFixture.h"
 #include "support/AppWindow.h"
+#include "support/UserInput.h"
 
 namespace Tavelo::Testing {
 namespace {
@@ -17,14 +17,8 @@ protected:
         ShareSheet::install(nullptr); // the desktop's own dialog
     }
 
-    void tapText(QQuickItem* within, const QString& text) {
-        QQuickItem* item = shownItem(within, withText(text));
-        ASSERT_NE(item, nullptr) << text.toStdString();
-        tapCentre(appWindow.window(), item);
-        appWindow.settle(300);
-    }
-
     AppWindow appWindow{*engine, scenes};
+    UserInput user{appWindow};
 };
 
 TEST_F(ShareCloseTest, OnlyTheCopyThatHappenedIsReportedShared) {
@@ -44,14 +38,16 @@ TEST_F(ShareCloseTest, OnlyTheCopyThatHappenedIsReportedShared) {
         UIEditArtworkScreen* screen = openViewer(artworks(1), 0);
         ASSERT_NE(screen, nullptr);
         appWindow.settle();
-        QQuickItem* root = appWindow.window()->contentItem();
-        ASSERT_NO_FATAL_FAILURE(tapText(root, QStringLiteral("Export")));
-        ASSERT_NO_FATAL_FAILURE(tapText(root, QStringLiteral("Share")));
+        ASSERT_TRUE(user.tap(QStringLiteral("Export")));
+        ASSERT_TRUE(user.tap(QStringLiteral("Share")));
+        appWindow.settle();
         const QPointer<PopupShare> dialog = screen->findChild<PopupShare*>();
         ASSERT_NE(dialog, nullptr);
         ASSERT_NE(dialog->item(), nullptr);
+        // The topmost of each key is the share dialog's, over the export one.
         for (const QString& tap : row.taps)
-            ASSERT_NO_FATAL_FAILURE(tapText(dialog->item(), tap)) << name;
+            ASSERT_TRUE(user.tap(tap)) << name;
+        appWindow.settle();
         EXPECT_TRUE(!dialog || dialog->popup()->closing()) << name;
         EXPECT_EQ(notificationTexts(*screen->uiNotifications), QStringList{row.notification})
             << name;
