@@ -42,6 +42,38 @@ Item {
                 font.pixelSize: Theme.fieldSize
             }
 
+            // The back end does not answer: said at once, with a way to try again.
+            Rectangle {
+                visible: root.controller.buttonTryAgain.visible
+                width: parent.width
+                height: unreachableColumn.implicitHeight + 2 * Theme.spacingL
+                radius: Theme.cardRadius
+                color: Theme.surface
+                border.color: Theme.failure
+
+                Column {
+                    id: unreachableColumn
+                    x: Theme.spacingL
+                    y: Theme.spacingL
+                    width: parent.width - 2 * Theme.spacingL
+                    spacing: Theme.spacingM
+
+                    Text {
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: root.controller.textServerUnreachable.text
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.bodySize
+                    }
+                    DialogButton {
+                        width: parent.width
+                        model: root.controller.buttonTryAgain
+                        primary: false
+                    }
+                }
+            }
+
             Rectangle {
                 width: parent.width
                 height: (root.controller.isLoginView ? loginForm : registerForm).implicitHeight

@@ -3,6 +3,7 @@
 #include "accounts/AuthManager.h"
 #include "accounts/UserCollectionCheck.h"
 #include "core/AppManager.h"
+#include "core/RemoteConfigManager.h"
 #include "core/SceneStart.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -37,7 +38,9 @@ UILoginScreen::UILoginScreen(QObject* parent)
     , inputPasswordRegister(new UITextInput(this))
     , inputConfirmPasswordRegister(new UITextInput(this))
     , buttonRegisterWithEmail(new UIButton(this))
-    , buttonSwitchToLogin(new UIButton(this)) {
+    , buttonSwitchToLogin(new UIButton(this))
+    , textServerUnreachable(new UILabel(this))
+    , buttonTryAgain(new UIButton(this)) {
     // The cloud service offers no password reset, and the last sign-in is
     // resumed whatever a toggle would say: neither control is shown.
     buttonForgotPassword->setVisible(false);
@@ -47,6 +50,8 @@ UILoginScreen::UILoginScreen(QObject* parent)
     buttonSwitchToRegister->setText(QStringLiteral("Create an account"));
     buttonRegisterWithEmail->setText(QStringLiteral("Create account"));
     buttonSwitchToLogin->setText(QStringLiteral("I have an account: sign in"));
+    buttonTryAgain->setText(QStringLiteral("Try again"));
+    buttonTryAgain->setVisible(false);
     whenSceneStarts(this, [this] { Start(); });
 }
 
@@ -56,7 +61,33 @@ void UILoginScreen::Start() {
     showView(isLoginView);
     bindButtons();
     takeOverAuthEvents();
+    followServerReachability();
     Engine::instance().startRoutine(this, AutoLogin());
+}
+
+// Whether the back end answers is what the remote configuration's fetches
+// found: start-up has gone on without it, and its fetches go on.
+void UILoginScreen::followServerReachability() {
+    RemoteConfigManager* remoteConfig = RemoteConfigManager::instance();
+    if (!remoteConfig)
+        return;
+    connect(remoteConfig, &RemoteConfigManager::fetchEnded, this,
+            &UILoginScreen::showServerReachability);
+    // The back end is back: the sign-in that failed without it is resumed.
+    connect(remoteConfig, &RemoteConfigManager::valuesChanged, this, [] {
+        if (AuthManager* auth = AuthManager::instance())
+            auth->OnAutoLoginLastSession();
+    });
+    connect(buttonTryAgain, &UIButton::clicked, remoteConfig, &RemoteConfigManager::retryNow);
+    showServerReachability();
+}
+
+void UILoginScreen::showServerReachability() {
+    const RemoteConfigManager* remoteConfig = RemoteConfigManager::instance();
+    const bool unreachable = remoteConfig && remoteConfig->isInitialized() &&
+                             remoteConfig->remoteFetched() && !remoteConfig->lastFetchSucceeded();
+    textServerUnreachable->setText(unreachable ? SERVER_UNREACHABLE_TEXT : QString());
+    buttonTryAgain->setVisible(unreachable);
 }
 
 void UILoginScreen::showView(bool loginView) {
@@ -102,6 +133,9 @@ void UILoginScreen::takeOverAuthEvents() {
         if (self)
             Engine::instance().startRoutine(
                 self, self->OnFailure(QStringLiteral("Login Failed"), message));
+        // A failure may mean the back end went away: a fetch finds out.
+        if (RemoteConfigManager* remoteConfig = RemoteConfigManager::instance())
+            remoteConfig->retryNow();
     });
     AuthManager::onRegisterFail.subscribe([self](const QString& message) {
         if (self)

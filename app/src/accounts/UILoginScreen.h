@@ -3,6 +3,7 @@
 #include "platform/Routine.h"
 #include "ui/DialogOpener.h"
 #include "ui/UIButton.h"
+#include "ui/UILabel.h"
 #include "ui/UITextInput.h"
 #include "ui/UIToggle.h"
 #include "ui/UIView.h"
@@ -40,7 +41,12 @@ class UILoginScreen : public QObject {
                    CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonRegisterWithEmail MEMBER buttonRegisterWithEmail CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonSwitchToLogin MEMBER buttonSwitchToLogin CONSTANT)
+    Q_PROPERTY(Tavelo::UILabel* textServerUnreachable MEMBER textServerUnreachable CONSTANT)
+    Q_PROPERTY(Tavelo::UIButton* buttonTryAgain MEMBER buttonTryAgain CONSTANT)
 public:
+    static inline const QString SERVER_UNREACHABLE_TEXT =
+        QStringLiteral("The server cannot be reached. Check the connection and try again.");
+
     explicit UILoginScreen(QObject* parent = nullptr);
     ~UILoginScreen() override;
 
@@ -66,6 +72,9 @@ public:
     UITextInput* inputConfirmPasswordRegister;
     UIButton* buttonRegisterWithEmail;
     UIButton* buttonSwitchToLogin;
+    // Shown, with the try-again button, while the back end does not answer.
+    UILabel* textServerUnreachable;
+    UIButton* buttonTryAgain;
     DialogTemplate popupConfirmTemplate = QStringLiteral("PopupConfirm.qml");
 
 signals:
@@ -75,6 +84,8 @@ private:
     void showView(bool loginView);
     void bindButtons();
     void takeOverAuthEvents();
+    void followServerReachability();
+    void showServerReachability();
     Routine AutoLogin();
     Routine OnSuccess(UserData userData);
     Routine OnFailure(QString title, QString message);

@@ -73,6 +73,10 @@ Routine AppManager::Initialze() {
         return remoteConfig && remoteConfig->remoteFetched();
     }};
     co_await untilRemoteFetched;
+    // Start-up may have gone on without the back end; its values, once they
+    // arrive, fill the catalog the pickers show.
+    connect(RemoteConfigManager::instance(), &RemoteConfigManager::valuesChanged, this,
+            [] { AiData::Instance().loadData(); });
     AiData::Instance().loadData();
     loadPromptConfigList();
     loadPromptHistory();

@@ -1,5 +1,6 @@
 #include "core/RemoteConfigManager.h"
 
+#include "core/CloudServicesManager.h"
 #include "core/SingleInstance.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -38,22 +39,42 @@ void RemoteConfigManager::InitModule() {
 }
 
 Routine RemoteConfigManager::FetchWithRetries() {
+    const CloudServicesManager* services = CloudServicesManager::instance();
+    const bool platformAnswered = !services || services->dependencyStatus() == 0;
+    const int attempts = platformAnswered ? FETCH_ATTEMPTS : 1;
     double retryDelay = FIRST_RETRY_DELAY_SECONDS;
     for (int attempt = 1;; ++attempt) {
         co_await FetchDataAsync();
         if (m_lastFetchSucceeded)
             co_return;
-        if (attempt == FETCH_ATTEMPTS)
+        if (attempt == attempts)
             break;
         co_await WaitSeconds{retryDelay};
         retryDelay *= 2;
     }
     Log::warning(QStringLiteral("Remote configuration not fetched after %1 attempts; going on "
                                 "with the values held (last fetch time %2)")
-                     .arg(FETCH_ATTEMPTS)
+                     .arg(attempts)
                      .arg(timeText(CloudPlatform::instance().remoteConfig().info().fetchTime)),
                  Log::core());
     ActivateHeldValues();
+    Engine::instance().startRoutine(this, FetchUntilFetched(REFETCH_SECONDS));
+}
+
+Routine RemoteConfigManager::FetchUntilFetched(double firstDelay) {
+    double delay = firstDelay;
+    do {
+        co_await WaitSeconds{delay};
+        co_await FetchDataAsync();
+        delay = REFETCH_SECONDS;
+    } while (!m_lastFetchSucceeded);
+}
+
+void RemoteConfigManager::retryNow() {
+    if (!m_initialized)
+        return;
+    Engine::instance().stopRoutines(this);
+    Engine::instance().startRoutine(this, FetchUntilFetched(0));
 }
 
 Task<void> RemoteConfigManager::FetchDataAsync() {
@@ -79,7 +100,10 @@ void RemoteConfigManager::FetchComplete(const FetchTask& fetchTask) {
         Log::info(QStringLiteral("Fetch completed successfully!"), Log::core());
 
     const CloudRemoteConfig::FetchInfo info = CloudPlatform::instance().remoteConfig().info();
+    const bool wasFailing = !m_lastFetchSucceeded;
     m_lastFetchSucceeded = result.ok() && info.lastFetchStatus == FetchStatus::Success;
+    m_valuesArriveLate = wasFailing && m_lastFetchSucceeded && m_remoteFetched;
+    emit fetchEnded();
     switch (info.lastFetchStatus) {
     case FetchStatus::Success:
         // The flag waits for the activation, so whoever reads after it reads
@@ -112,6 +136,8 @@ void RemoteConfigManager::ActivateHeldValues() {
         for (auto it = active.begin(); it != active.end(); ++it)
             values.insert(it.key(), it.value());
         self->applyFetchedValues(std::move(values));
+        if (std::exchange(self->m_valuesArriveLate, false))
+            emit self->valuesChanged();
         Log::info(QStringLiteral("Remote data loaded and ready (last fetch time %1).")
                       .arg(timeText(config.info().fetchTime)),
                   Log::core());

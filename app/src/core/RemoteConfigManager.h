@@ -16,14 +16,18 @@ namespace Tavelo {
 // through the typed accessors. Until fetched values are active every key
 // reads as "", false or 0. Main thread only.
 //
-// A fetch that fails is tried again a few times with growing pauses; after
-// the last one the values the service already holds become active (none on
-// a first start), so start-up goes on.
+// A fetch that fails is tried again a few times with growing pauses (once
+// only when the platform did not answer its dependency checks: the back end
+// is down, and start-up should not wait for it); after the last one the
+// values the service already holds become active (none on a first start), so
+// start-up goes on. Fetches then go on every REFETCH_SECONDS until one
+// succeeds, and its values replace the held ones.
 class RemoteConfigManager : public QObject, public ICloudServiceModule {
     Q_OBJECT
 public:
     static constexpr int FETCH_ATTEMPTS = 4;
     static constexpr double FIRST_RETRY_DELAY_SECONDS = 1.0;
+    static constexpr double REFETCH_SECONDS = 10.0;
 
     using FetchTask = Task<CloudResult<CloudDone>>;
 
@@ -38,6 +42,10 @@ public:
     bool isInitialized() const { return m_initialized; }
     // True once fetched values are active; never cleared.
     bool remoteFetched() const { return m_remoteFetched; }
+    // Whether the last fetch reached the back end and got its values.
+    bool lastFetchSucceeded() const { return m_lastFetchSucceeded; }
+    // A fetch at once, the background fetches following it while it fails.
+    void retryNow();
 
     // Starts a fetch that always asks the server; the returned task completes
     // on the main thread after FetchComplete has run.
@@ -55,8 +63,16 @@ public:
     // The text as a decimal integer; 0 when it is not one.
     static int GetValueInt(const QString& key);
 
+signals:
+    // After every fetch, whatever it ended in.
+    void fetchEnded();
+    // Values from the back end became active after start-up had gone on
+    // without them.
+    void valuesChanged();
+
 private:
     Routine FetchWithRetries();
+    Routine FetchUntilFetched(double firstDelay);
     void ActivateHeldValues();
 
     static inline QPointer<RemoteConfigManager> s_instance;
@@ -64,6 +80,8 @@ private:
     bool m_initialized = false;
     bool m_remoteFetched = false;
     bool m_lastFetchSucceeded = false;
+    // The fetch under activation succeeded after start-up went on without it.
+    bool m_valuesArriveLate = false;
 };
 
 } // namespace Tavelo

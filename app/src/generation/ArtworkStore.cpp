@@ -95,20 +95,22 @@ void ArtworkStore::setMyArtworkList(const std::vector<Artwork>& artworks) {
     prefs.save();
 }
 
-void ArtworkStore::AddMyArtwork(const QString& id, QString image_url, QString thumbnail_url,
-                                int width, int height, int seed, const PromptConfig& promptConfig,
-                                bool publish) {
+std::optional<ArtworkStore::OwnFiles>
+ArtworkStore::AddMyArtwork(const QString& id, QString image_url, QString thumbnail_url, int width,
+                           int height, int seed, const PromptConfig& promptConfig, bool publish) {
     const QString imagePath = dataFile(id + QStringLiteral(".jpg"));
     const QString thumbnailPath = dataFile(QStringLiteral("t_") + id + QStringLiteral(".jpg"));
     if (!DataFolder::copy(withoutFilePrefix(image_url), imagePath) ||
         !DataFolder::copy(withoutFilePrefix(thumbnail_url), thumbnailPath))
-        return;
+        return std::nullopt;
     const auto* app = AppManager::instance();
     const UserData* user = app ? app->userData.get() : nullptr;
-    UploadToCloudStorageAndSaveToStore(Artwork(
-        id, user ? user->uid : QStringLiteral(""), user ? user->username : QStringLiteral(""),
-        Dates::now(), width, height, QStringLiteral(""), FILE_PREFIX + imagePath,
-        FILE_PREFIX + thumbnailPath, seed, promptConfig, publish));
+    const OwnFiles own{FILE_PREFIX + imagePath, FILE_PREFIX + thumbnailPath};
+    UploadToCloudStorageAndSaveToStore(
+        Artwork(id, user ? user->uid : QStringLiteral(""),
+                user ? user->username : QStringLiteral(""), Dates::now(), width, height,
+                QStringLiteral(""), own.imageUrl, own.thumbnailUrl, seed, promptConfig, publish));
+    return own;
 }
 
 void ArtworkStore::UploadToCloudStorageAndSaveToStore(Artwork artwork) {

@@ -43,10 +43,17 @@ public:
     // Stores the whole list and flushes the preference store at once.
     void setMyArtworkList(const std::vector<Artwork>& artworks);
 
+    // The artwork's own copies of its picture and thumbnail, as "file://"
+    // addresses: files that only deleting the artwork removes.
+    struct OwnFiles {
+        QString imageUrl;
+        QString thumbnailUrl;
+    };
     // Copies the two picture files under the artwork's names, then uploads
-    // and records it. A missing source file means no artwork.
-    void AddMyArtwork(const QString& id, QString image_url, QString thumbnail_url, int width,
-                      int height, int seed, const PromptConfig& promptConfig, bool publish);
+    // and records it. A missing source file means no artwork (none).
+    std::optional<OwnFiles> AddMyArtwork(const QString& id, QString image_url,
+                                         QString thumbnail_url, int width, int height, int seed,
+                                         const PromptConfig& promptConfig, bool publish);
     void UploadToCloudStorageAndSaveToStore(Artwork artwork);
 
     // A picture file of the device, ready for its settings to be read: it is

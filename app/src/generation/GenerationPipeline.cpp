@@ -30,6 +30,10 @@ bool GenerationPipeline::Call::succeeded() const {
     return request && request->result() == WebRequest::Result::Success;
 }
 
+bool GenerationPipeline::Call::reachedServer() const {
+    return request && request->result() != WebRequest::Result::ConnectionError;
+}
+
 void GenerationPipeline::GenerateImage(RequestType requestType) {
     auto* app = AppManager::instance();
     const PromptConfig* config = app ? app->getPromptConfig(requestType) : nullptr;
@@ -45,6 +49,7 @@ void GenerationPipeline::GenerateImage(RequestType requestType) {
     // The routines of an earlier job end here: whatever they still wait for
     // can no longer reach this job's fields.
     Engine::instance().stopRoutines(this);
+    setServerUnreachable(false);
     app->generateImageRequestType = requestType;
     app->server_error_msg = QString();
     app->createImageStatus = QStringLiteral("");
@@ -155,7 +160,13 @@ bool GenerationPipeline::isCreatingImage() const {
     return app && app->state() == AppManager::State::CREATING_IMAGE;
 }
 
+void GenerationPipeline::setServerUnreachable(bool unreachable) {
+    if (std::exchange(m_serverUnreachable, unreachable) != unreachable)
+        emit serverUnreachableChanged();
+}
+
 void GenerationPipeline::fail(const QString& message) {
+    setServerUnreachable(false);
     auto* app = AppManager::instance();
     app->server_error_msg = message;
     app->SetState(AppManager::State::CREATE_IMAGE_ERROR);

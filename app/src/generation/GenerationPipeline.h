@@ -77,7 +77,16 @@ public:
         std::optional<WebRequest> request; // none when no token arrived
         QString error;                     // the transport's or the token's error text
         bool succeeded() const;
+        // The back end answered at all (an error status is an answer).
+        bool reachedServer() const;
     };
+
+    // True while the running job's status polls get no answer from the back
+    // end; the polls go on, and the first answer clears it.
+    bool serverUnreachable() const { return m_serverUnreachable; }
+
+signals:
+    void serverUnreachableChanged();
 
 private:
     Routine MakeAPIRequestRunpod(RequestType requestType);
@@ -108,10 +117,12 @@ private:
     bool isCreatingImage() const;
     // The job's end in CREATE_IMAGE_ERROR with `message` shown.
     void fail(const QString& message);
+    void setServerUnreachable(bool unreachable);
 
     // How many pictures the job sent last comes back with at most.
     std::size_t _picturesOfJob = 1;
     static inline QPointer<GenerationPipeline> s_instance;
+    bool m_serverUnreachable = false;
 };
 
 } // namespace Tavelo

@@ -78,6 +78,7 @@ Routine GenerationPipeline::CheckProgressRunpod(RequestType requestType, double 
     Call call;
     co_await PostWithFreshToken(QLatin1String(BackEndCalls::PATH_RUN_RUNPOD),
                                 QByteArray::fromStdString(progress.toJsonText()), call);
+    setServerUnreachable(!call.reachedServer());
     if (!call.succeeded()) {
         logFailure(call, false);
         pollFailed(requestType, call.error, failedPolls);

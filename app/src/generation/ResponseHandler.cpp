@@ -47,17 +47,23 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
             !DataFolder::writeBytes(thumbnailPath, thumbnailJpeg))
             continue;
         app->outputTextureList.append(picture);
-        const QString imageUrl = FILE_PREFIX + imagePath;
-        const QString thumbnailUrl = FILE_PREFIX + thumbnailPath;
+        QString imageUrl = FILE_PREFIX + imagePath;
+        QString thumbnailUrl = FILE_PREFIX + thumbnailPath;
         const QString id = newGuid();
+        // Picture 0 of a batch is the server's grid of the whole batch: shown,
+        // never kept. A kept picture is shown from the artwork's own files,
+        // so that what is sent on from the viewer outlives the next job.
+        if ((single || n > 0) && ArtworkStore::instance()) {
+            if (const auto own = ArtworkStore::instance()->AddMyArtwork(
+                    id, imageUrl, thumbnailUrl, picture.width(), picture.height(), seed, config,
+                    false)) {
+                imageUrl = own->imageUrl;
+                thumbnailUrl = own->thumbnailUrl;
+            }
+        }
         app->previewArtworkList.emplace_back(id, uid, username, Dates::now(), picture.width(),
                                              picture.height(), QStringLiteral(""), imageUrl,
                                              thumbnailUrl, seed, config, false);
-        // Picture 0 of a batch is the server's grid of the whole batch: shown,
-        // never kept.
-        if ((single || n > 0) && ArtworkStore::instance())
-            ArtworkStore::instance()->AddMyArtwork(id, imageUrl, thumbnailUrl, picture.width(),
-                                                   picture.height(), seed, config, false);
     }
     app->previewArtworkIndex = 0;
     if (ShowsInputPicture(requestType)) {

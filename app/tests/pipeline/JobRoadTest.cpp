@@ -72,8 +72,9 @@ TEST_F(JobRoadTest, HostedBatchOfFourShowsTheGridAndKeepsFourUploadedArtworks) {
     const auto& first = app->previewArtworkList[1];
     EXPECT_EQ(first.uid, app->userData->uid);
     EXPECT_EQ(first.seed, 1234);
-    EXPECT_EQ(first.imageUrl,
-              QStringLiteral("file://") + DataFolder::path() + QStringLiteral("/image_1.jpg"));
+    // Shown from the artwork's own copy, which no later job writes.
+    EXPECT_EQ(first.imageUrl, QStringLiteral("file://") + DataFolder::path() + u'/' + first.id +
+                                  QStringLiteral(".jpg"));
 
     ASSERT_TRUE(waitForUploads());
     const auto stored = store->myArtworkList();

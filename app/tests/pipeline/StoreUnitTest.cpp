@@ -445,7 +445,8 @@ TEST_F(StoreUnitTest, APictureWhoseFileCannotBeWrittenIsNeitherShownNorKept) {
     pipeline.HandleResponseComplete(RequestType::TXT2IMG,
                                     ReplyPictures::decode(data, 5, pipeline.replyLimits));
     ASSERT_EQ(app.previewArtworkList.size(), 2u);
-    EXPECT_TRUE(app.previewArtworkList[1].imageUrl.endsWith(QLatin1String("/image_2.jpg")));
+    EXPECT_TRUE(app.previewArtworkList[1].imageUrl.endsWith(u'/' + app.previewArtworkList[1].id +
+                                                            QStringLiteral(".jpg")));
     EXPECT_EQ(app.outputTextureList.size(), 2);
     const auto kept = store.myArtworkList();
     ASSERT_EQ(kept.size(), 1u) << "picture 0 is the grid, picture 1 was not written";

@@ -69,17 +69,22 @@ TEST_F(BootstrapTest, UnreachableServiceIsRetriedABoundedTimeThenStartUpGoesOn) 
     bringUp(CloudServer::unreachableUrl());
     EXPECT_TRUE(services->isInitialized());
     EXPECT_TRUE(remoteConfig->remoteFetched());
+    EXPECT_FALSE(remoteConfig->lastFetchSucceeded());
     EXPECT_EQ(RemoteConfigManager::GetValueStr("ns_game_checkpoints"), "");
     const QString unresolved =
         "Not all dependencies of the hosted platform were resolved: UnavailableOther";
     EXPECT_EQ(log.texts(Log::Level::Error).count(unresolved),
               CloudServicesManager::DEPENDENCY_CHECK_ATTEMPTS);
-    EXPECT_EQ(log.texts(Log::Level::Info).count("Fetch encountered an error."),
-              RemoteConfigManager::FETCH_ATTEMPTS);
-    EXPECT_EQ(log.texts(Log::Level::Warning).filter("not fetched after 4 attempts").size(), 1);
-    // The pauses between attempts, in engine time: 0.5 + 1 + 2, then 1 + 2 + 4.
-    EXPECT_GE(engine->time() - start, 10.5);
-    EXPECT_LT(engine->time() - start, 12);
+    // The platform did not answer: one fetch, and start-up goes on.
+    EXPECT_EQ(log.texts(Log::Level::Info).count("Fetch encountered an error."), 1);
+    EXPECT_EQ(log.texts(Log::Level::Warning).filter("not fetched after 1 attempts").size(), 1);
+    // The pauses between the checks, in engine time: 0.5 + 1 + 2.
+    EXPECT_GE(engine->time() - start, 3.5);
+    EXPECT_LT(engine->time() - start, 5);
+    // The fetches go on in the background.
+    engine->advance(RemoteConfigManager::REFETCH_SECONDS);
+    EXPECT_TRUE(waitFor(
+        [&] { return log.texts(Log::Level::Info).count("Fetch encountered an error.") == 2; }));
 }
 
 } // namespace

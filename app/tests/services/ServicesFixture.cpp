@@ -15,6 +15,10 @@ ServicesFixture::~ServicesFixture() {
 }
 
 void ServicesFixture::tearDownModules() {
+    // A request still under way when its module goes is never counted as
+    // finished, and the manual clock would stand still for the next test
+    // (the remote configuration keeps fetching while the server is away).
+    waitFor([] { return Engine::pendingOperations() == 0; });
     AuthManager::ClearAllListener();
     AuthManager::onDeleteSuccess.clear();
     AuthManager::onDeleteFail.clear();

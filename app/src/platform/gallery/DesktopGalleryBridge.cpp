@@ -3,9 +3,13 @@
 #include "platform/Log.h"
 #include "platform/SceneManager.h"
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
 #include <utility>
 
 namespace Tavelo {
@@ -22,14 +26,35 @@ FileDialog {
     nameFilters: ["Pictures (*.png *.jpg *.jpeg *.webp *.bmp)"]
     onAccepted: pickAnswer.picked(selectedFile)
     onRejected: pickAnswer.cancelled()
+    onVisibleChanged: if (!visible) pickAnswer.hidden()
 }
 )qml";
+
+// The window the app shows its scenes in: a dialog without a parent window
+// finds none on its own and never shows.
+QWindow* appWindow() {
+    if (!SceneManager::exists())
+        return nullptr;
+    const QQuickItem* host = SceneManager::instance().host();
+    return host ? host->window() : nullptr;
+}
+
+QUrl picturesFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !folder.isEmpty() && QDir(folder).exists() ? QUrl::fromLocalFile(folder) : QUrl();
+}
 
 } // namespace
 
 GalleryPickAnswer::GalleryPickAnswer(GalleryBridge::PickCallback callback, QObject* parent)
     : QObject(parent)
     , m_callback(std::move(callback)) {}
+
+// Goes with its dialog: a pick the dialog never answered is a cancel.
+GalleryPickAnswer::~GalleryPickAnswer() {
+    if (m_callback)
+        std::exchange(m_callback, {})(std::nullopt);
+}
 
 void GalleryPickAnswer::picked(const QUrl& file) {
     answer(file.isLocalFile() ? std::optional(file.toLocalFile()) : std::nullopt);
@@ -39,9 +64,14 @@ void GalleryPickAnswer::cancelled() {
     answer(std::nullopt);
 }
 
+void GalleryPickAnswer::hidden() {
+    QMetaObject::invokeMethod(this, &GalleryPickAnswer::cancelled, Qt::QueuedConnection);
+}
+
 void GalleryPickAnswer::answer(std::optional<QString> path) {
-    if (m_callback)
-        std::exchange(m_callback, {})(std::move(path));
+    if (!m_callback)
+        return;
+    std::exchange(m_callback, {})(std::move(path));
     parent()->deleteLater(); // the dialog, and this with it
 }
 
@@ -50,7 +80,8 @@ GalleryBridge::Permission DesktopGalleryBridge::PickImage(PickCallback callback,
                                                           const QString& mimeType) {
     Q_UNUSED(mimeType) // the dialog's filter names the picture types instead
     QQmlEngine* engine = SceneManager::exists() ? SceneManager::instance().qmlEngine() : nullptr;
-    if (!engine || m_dialog) {
+    QWindow* window = appWindow();
+    if (!engine || !window || (m_pending && !m_pending->answered())) {
         Log::warning(QStringLiteral("No file dialog can be opened now"), Log::ui());
         callback(std::nullopt);
         return Permission::Granted;
@@ -67,12 +98,16 @@ GalleryBridge::Permission DesktopGalleryBridge::PickImage(PickCallback callback,
         return Permission::Granted;
     }
     context->setParent(dialog);
-    context->setContextProperty(QStringLiteral("pickAnswer"),
-                                new GalleryPickAnswer(std::move(callback), dialog));
+    dialog->setParent(window); // never outlives the window it shows on
+    auto* answer = new GalleryPickAnswer(std::move(callback), dialog);
+    context->setContextProperty(QStringLiteral("pickAnswer"), answer);
+    dialog->setProperty("parentWindow", QVariant::fromValue(window));
+    if (const QUrl folder = picturesFolder(); !folder.isEmpty())
+        dialog->setProperty("currentFolder", folder);
     if (!title.isEmpty())
         dialog->setProperty("title", title);
     component.completeCreate();
-    m_dialog = dialog;
+    m_pending = answer;
     QMetaObject::invokeMethod(dialog, "open");
     return Permission::Granted;
 }

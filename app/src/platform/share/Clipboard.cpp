@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 namespace Tavelo::Clipboard {
 
@@ -11,6 +12,17 @@ void setText(const QString& text) {
 
 QString text() {
     return QGuiApplication::clipboard()->text();
+}
+
+void setTextAndImage(const QString& text, const QImage& image) {
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+QImage image() {
+    return QGuiApplication::clipboard()->image();
 }
 
 } // namespace Tavelo::Clipboard

@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QImage>
 #include <QUrl>
 
 namespace Tavelo {
@@ -13,7 +14,7 @@ PopupShare::PopupShare(QObject* parent)
     : UIDialog(parent)
     , buttonCopyText(new UIButton(this))
     , buttonOpenFolder(new UIButton(this)) {
-    buttonCopyText->setText(QStringLiteral("Copy text"));
+    buttonCopyText->setText(QStringLiteral("Copy picture and text"));
     buttonOpenFolder->setText(QStringLiteral("Open folder"));
     connect(buttonCopyText, &UIButton::clicked, this, &PopupShare::OnCopyText);
     connect(buttonOpenFolder, &UIButton::clicked, this, &PopupShare::OnOpenFolder);
@@ -32,23 +33,32 @@ QString PopupShare::fileName() const {
 }
 
 void PopupShare::OnCopyText() {
-    Clipboard::setText(m_request.text);
-    m_shared = true;
+    const QImage picture(m_request.filePath);
+    if (picture.isNull()) {
+        Log::error(QStringLiteral("Share: the picture could not be read: ") + m_request.filePath);
+        finish(ShareResult::Unknown);
+        return;
+    }
+    Clipboard::setTextAndImage(m_request.text, picture);
+    finish(ShareResult::Shared);
 }
 
 void PopupShare::OnOpenFolder() {
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(m_request.filePath).absolutePath());
     if (!QDesktopServices::openUrl(folder))
         Log::warning(QStringLiteral("Share: the folder could not be opened: ") + folder.toString());
-    m_shared = true;
 }
 
 void PopupShare::OnClose() {
+    finish(ShareResult::NotShared);
+}
+
+void PopupShare::finish(ShareResult result) {
     if (popup()->closing())
         return;
     popup()->Close();
     if (auto onResult = std::exchange(m_onResult, {}))
-        onResult(m_shared ? ShareResult::Shared : ShareResult::NotShared);
+        onResult(result);
 }
 
 } // namespace Tavelo

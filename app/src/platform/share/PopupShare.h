@@ -8,9 +8,11 @@
 
 namespace Tavelo {
 
-// The desktop's share sheet: the text to share and the picture's file, with
-// "Copy text" (to the clipboard) and "Open folder" (the file manager). Using
-// either counts as shared; closing without counts as not shared.
+// The desktop's share sheet: the text to share and the picture's file.
+// "Copy picture and text" puts both on the clipboard, which is the share: the
+// dialog closes and reports it shared. "Open folder" only shows where the file
+// is (the file manager may not even open), so closing afterwards, like closing
+// at once, reports not shared; so does a copy that fails.
 class PopupShare : public UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupShareController)
@@ -46,9 +48,10 @@ protected:
     void Start() override {}
 
 private:
+    void finish(ShareResult result);
+
     ShareRequest m_request;
     ShareSheet::OnResult m_onResult;
-    bool m_shared = false;
 };
 
 } // namespace Tavelo

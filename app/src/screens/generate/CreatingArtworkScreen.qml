@@ -61,9 +61,27 @@ Item {
         }
     }
 
+    // The back end stopped answering the job's polls; they go on.
+    Text {
+        id: unreachable
+        visible: text.length > 0 && !root.controller.serverErrorView.active
+        anchors.top: infoCard.bottom
+        anchors.topMargin: Theme.spacingM
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: Theme.screenMargin
+        anchors.rightMargin: Theme.screenMargin
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: root.controller.textServerUnreachable.text
+        color: Theme.failure
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.bodySize
+    }
+
     Item {
         id: slots
-        anchors.top: infoCard.bottom
+        anchors.top: unreachable.visible ? unreachable.bottom : infoCard.bottom
         anchors.topMargin: Theme.spacingXl
         anchors.bottom: parent.bottom
         anchors.bottomMargin: Theme.spacingXl

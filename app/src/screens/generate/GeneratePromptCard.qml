@@ -31,11 +31,18 @@ Rectangle {
                              10 * lineHeight + topPadding + bottomPadding)
             readonly property real lineHeight: Math.ceil(fontMetrics.height)
             text: card.input.text
-            // The input cuts longer text; the field then shows the cut text.
-            onTextChanged: if (text !== card.input.text) {
-                card.input.text = text
-                if (text !== card.input.text)
-                    text = card.input.text
+            // Text beyond the limit is refused where it went in: what was just
+            // typed or pasted before the caret goes again, so the rest of the
+            // text and the caret stay as they were. Assigning the text instead
+            // would move the caret to the start and break the binding above.
+            onTextChanged: {
+                const limit = card.input.characterLimit
+                if (limit > 0 && length > limit) {
+                    const excess = length - limit
+                    remove(Math.max(0, cursorPosition - excess), cursorPosition)
+                } else if (text !== card.input.text) {
+                    card.input.text = text
+                }
             }
             onEditingFinished: card.input.endEdit()
             enabled: card.input.interactable

@@ -92,7 +92,10 @@ DialogFrame {
                 anchors.centerIn: parent
                 width: parent.width - 2 * Theme.spacingL
                 visible: grid.count === 0
-                text: "Nothing matches this filter. Choose \"All\" to see every model."
+                // "All" shows the whole catalog: empty, it has not arrived yet.
+                text: root.controller.dropdownFilterBy.value === 0
+                      ? "No models yet: they arrive once the server can be reached."
+                      : "Nothing matches this filter. Choose \"All\" to see every model."
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Theme.textSecondary

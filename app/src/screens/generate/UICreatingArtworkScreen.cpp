@@ -2,6 +2,7 @@
 
 #include "core/AppManager.h"
 #include "core/SceneStart.h"
+#include "generation/GenerationPipeline.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -14,6 +15,7 @@ UICreatingArtworkScreen::UICreatingArtworkScreen(QObject* parent)
     , ServerErrorView(new UIView(this))
     , textServerErrorText(new UILabel(this))
     , textInfo(new UILabel(this))
+    , textServerUnreachable(new UILabel(this))
     , buttonBack(new UIButton(this))
     , buttonRetryLogin(new UIButton(this)) {
     for (int slot = 0; slot < 5; ++slot) {
@@ -60,7 +62,17 @@ void UICreatingArtworkScreen::Start() {
             preview->setHeight(preview->size().width() * double(config->height) /
                                double(config->width));
     }
+    if (GenerationPipeline* pipeline = GenerationPipeline::instance())
+        connect(pipeline, &GenerationPipeline::serverUnreachableChanged, this,
+                &UICreatingArtworkScreen::showServerReachability);
+    showServerReachability();
     Engine::instance().startRoutine(this, CheckImageReady());
+}
+
+void UICreatingArtworkScreen::showServerReachability() {
+    const GenerationPipeline* pipeline = GenerationPipeline::instance();
+    textServerUnreachable->setText(
+        pipeline && pipeline->serverUnreachable() ? SERVER_UNREACHABLE_TEXT : QString());
 }
 
 Routine UICreatingArtworkScreen::CheckImageReady() {

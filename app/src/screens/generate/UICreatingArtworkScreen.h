@@ -27,6 +27,7 @@ class UICreatingArtworkScreen : public QObject {
     Q_PROPERTY(Tavelo::UIView* serverErrorView MEMBER ServerErrorView CONSTANT)
     Q_PROPERTY(Tavelo::UILabel* textServerErrorText MEMBER textServerErrorText CONSTANT)
     Q_PROPERTY(Tavelo::UILabel* textInfo MEMBER textInfo CONSTANT)
+    Q_PROPERTY(Tavelo::UILabel* textServerUnreachable MEMBER textServerUnreachable CONSTANT)
     Q_PROPERTY(
         QList<Tavelo::UIEditArtworkImagePreview*> smallImagePreviewList READ previews CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonBack MEMBER buttonBack CONSTANT)
@@ -36,6 +37,8 @@ public:
     static constexpr double ONE_IMAGE_WIDTH = 300;
     static constexpr double FOUR_IMAGE_WIDTH = 184;
     static constexpr double FIRST_CHECK_DELAY_SECONDS = 1;
+    static inline const QString SERVER_UNREACHABLE_TEXT =
+        QStringLiteral("The server cannot be reached. The app keeps trying…");
 
     explicit UICreatingArtworkScreen(QObject* parent = nullptr);
     ~UICreatingArtworkScreen() override;
@@ -56,11 +59,14 @@ public:
     // Slot 0 is the single layout's, slots 1 to 4 the grid's.
     QList<UIEditArtworkImagePreview*> smallImagePreviewList;
     UILabel* textInfo;
+    // Empty while the back end answers the job's polls.
+    UILabel* textServerUnreachable;
     UIButton* buttonBack;
     UIButton* buttonRetryLogin;
 
 private:
     Routine CheckImageReady();
+    void showServerReachability();
 };
 
 } // namespace Tavelo

@@ -344,8 +344,7 @@ void UIGenerateScreenGuidedMode::OnClearImageInpaint() {
 }
 
 void UIGenerateScreenGuidedMode::OnEditImageInpaint() {
-    if (AppManager* manager = AppManager::instance())
-        manager->LoadScene(AppManager::INPAINT_SCREEN);
+    EditMaskOfShownPicture();
 }
 
 } // namespace Tavelo

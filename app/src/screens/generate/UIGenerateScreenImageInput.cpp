@@ -5,6 +5,8 @@
 #include "platform/gallery/GalleryBridge.h"
 #include "screens/generate/ImageInputFile.h"
 
+#include <QImageReader>
+
 namespace Tavelo {
 
 UIGenerateScreenImageInput::UIGenerateScreenImageInput(RequestType type, PickRules rules,
@@ -132,6 +134,19 @@ void UIGenerateScreenImageInput::previewPicked(const QString& path, QSize size) 
         QStringLiteral("0"), QString(), QString(), Dates::now(), size.width(), size.height(),
         QString(), path, QString(), AiData::SEED_RANDOM, *config(), false);
     manager->previewArtworkIndex = 0;
+}
+
+void UIGenerateScreenImageInput::EditMaskOfShownPicture() {
+    AppManager* manager = AppManager::instance();
+    if (!manager)
+        return;
+    const PromptConfig* promptConfig = config();
+    const QSize size = promptConfig && promptConfig->imageInputPath
+                           ? QImageReader(*promptConfig->imageInputPath).size()
+                           : QSize();
+    if (size.isValid())
+        previewPicked(*promptConfig->imageInputPath, size);
+    manager->LoadScene(AppManager::INPAINT_SCREEN);
 }
 
 void UIGenerateScreenImageInput::OnClearImage() {

@@ -66,6 +66,9 @@ protected:
     void fitPictures(UIImageInputView* view);
     // The refusal to generate without a picture; true when there is one.
     bool RequireImage(bool needsMask, const QString& message);
+    // Opens the mask editor on the picture this area shows: the editor paints
+    // on the previewed artwork, which may be another job's result by now.
+    void EditMaskOfShownPicture();
 
 private:
     void OnPicked(const QString& file);

@@ -40,8 +40,7 @@ void UIGenerateScreenInpaint::PopulateAdvancedSettings() {
 }
 
 void UIGenerateScreenInpaint::OnEditImage() {
-    if (AppManager* manager = AppManager::instance())
-        manager->LoadScene(AppManager::INPAINT_SCREEN);
+    EditMaskOfShownPicture();
 }
 
 void UIGenerateScreenInpaint::OnGenerateButton() {
