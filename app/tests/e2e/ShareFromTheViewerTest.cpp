@@ -68,9 +68,8 @@ TEST_P(ShareFromTheViewerTest, ClosedAtOnceIsNoShareThenACopyIsOne) {
     EXPECT_TRUE(log.contains(Log::Level::Info, QStringLiteral("LogSimpleEvent ns_share")));
 }
 
-// Disabled until the desktop share dialog stops counting an opened folder as
-// a share: × after "Open folder" still reports one.
-TEST_P(ShareFromTheViewerTest, DISABLED_TheFolderOpenedThenClosedIsNoShare) {
+// Opening the folder shares nothing: × after it is no share.
+TEST_P(ShareFromTheViewerTest, TheFolderOpenedThenClosedIsNoShare) {
     ASSERT_NE(openShareDialog(), nullptr);
     ASSERT_TRUE(input->tap(QStringLiteral("Open folder")));
     ASSERT_TRUE(input->tap(QStringLiteral("close")));
