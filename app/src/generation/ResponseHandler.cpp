@@ -33,7 +33,6 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
     const UserData* user = app->userData.get();
     const QString uid = user ? user->uid : QStringLiteral("");
     const QString username = user ? user->username : QStringLiteral("");
-    const int seed = decoded.seed;
     const QDir folder(DataFolder::path());
     app->previewArtworkList.clear();
     const bool single = decoded.considered == 1;
@@ -50,6 +49,7 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
         const QString imageUrl = FILE_PREFIX + imagePath;
         const QString thumbnailUrl = FILE_PREFIX + thumbnailPath;
         const QString id = newGuid();
+        const int seed = n < decoded.seeds.size() ? decoded.seeds[n] : decoded.seed;
         app->previewArtworkList.emplace_back(id, uid, username, Dates::now(), picture.width(),
                                              picture.height(), QStringLiteral(""), imageUrl,
                                              thumbnailUrl, seed, config, false);
