@@ -36,7 +36,7 @@ Column {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
         }
-        ComboBox {
+        AppDropdown {
             width: settings.width
             implicitHeight: Theme.buttonHeight
             model: settings.controls.dropdownSampler.options

@@ -45,13 +45,13 @@ DialogFrame {
             width: parent.width
             spacing: Theme.spacingM
 
-            ComboBox {
+            AppDropdown {
                 width: (choices.width - choices.spacing) / 2
                 model: root.controller.dropdownFilterBy.options
                 currentIndex: root.controller.dropdownFilterBy.value
                 onActivated: index => root.controller.OnFilterByChanged(index)
             }
-            ComboBox {
+            AppDropdown {
                 width: (choices.width - choices.spacing) / 2
                 model: root.controller.dropdownSortBy.options
                 currentIndex: root.controller.dropdownSortBy.value

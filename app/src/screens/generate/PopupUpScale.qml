@@ -52,7 +52,7 @@ DialogFrame {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
         }
-        ComboBox {
+        AppDropdown {
             width: parent.width
             implicitHeight: Theme.buttonHeight
             model: root.controller.dropdownSampler.options
