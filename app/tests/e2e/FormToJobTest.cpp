@@ -25,6 +25,17 @@ protected:
         ASSERT_TRUE(reaches(AppManager::EDIT_ARTWORK_SCREEN));
         ASSERT_TRUE(showFirstPicture());
     }
+    // A guest on the text screen with `prompt` typed and the advanced
+    // settings open.
+    void writePrompt(const QString& prompt) {
+        ASSERT_NO_FATAL_FAILURE(startApp(false));
+        ASSERT_NO_FATAL_FAILURE(signInAsGuest());
+        ASSERT_TRUE(input->tap(QStringLiteral("Text")));
+        ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
+        ASSERT_TRUE(input->tap(QStringLiteral("promptField")));
+        input->type(prompt);
+        ASSERT_TRUE(input->tap(QStringLiteral("Advanced settings")));
+    }
     // The record the last job sent (its "request.txt").
     Json sentJob() {
         const auto text = DataFolder::readText(GenerationPipeline::REQUEST_FILE);
@@ -38,14 +49,8 @@ protected:
     }
 };
 
-TEST_F(FormToJobTest, BothReachTheJobAndADrawnSeedCanBeFixedFromTheViewer) {
-    ASSERT_NO_FATAL_FAILURE(startApp(false));
-    ASSERT_NO_FATAL_FAILURE(signInAsGuest());
-    ASSERT_TRUE(input->tap(QStringLiteral("Text")));
-    ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
-    ASSERT_TRUE(input->tap(QStringLiteral("promptField")));
-    input->type(QStringLiteral("a harbour in fog"));
-    ASSERT_TRUE(input->tap(QStringLiteral("Advanced settings")));
+TEST_F(FormToJobTest, NegativePromptAndSeedReachTheJobAndADrawnSeedCanBeFixedFromTheViewer) {
+    ASSERT_NO_FATAL_FAILURE(writePrompt(QStringLiteral("a harbour in fog")));
     ASSERT_TRUE(input->tap(QStringLiteral("Pictures: 1")));
     ASSERT_TRUE(input->tap(QStringLiteral("Negative prompt")));
     input->type(QStringLiteral("boats"));
@@ -94,14 +99,8 @@ TEST_F(FormToJobTest, BothReachTheJobAndADrawnSeedCanBeFixedFromTheViewer) {
 }
 
 TEST_F(FormToJobTest, AGuidedTextThemeSendsItsRingedModelAndLeavesTheTextScreenAlone) {
-    ASSERT_NO_FATAL_FAILURE(startApp(false));
-    ASSERT_NO_FATAL_FAILURE(signInAsGuest());
-    ASSERT_TRUE(input->tap(QStringLiteral("Text")));
-    ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
-    ASSERT_TRUE(input->tap(QStringLiteral("promptField")));
-    input->type(QStringLiteral("my own lighthouse"));
+    ASSERT_NO_FATAL_FAILURE(writePrompt(QStringLiteral("my own lighthouse")));
     // Done with the prompt: the next field takes the focus.
-    ASSERT_TRUE(input->tap(QStringLiteral("Advanced settings")));
     ASSERT_TRUE(input->tap(QStringLiteral("Negative prompt")));
 
     // The anime theme's strip leaves out the text screen's photo model.
