@@ -15,6 +15,9 @@ TextField {
     enabled: model.interactable
     maximumLength: model.characterLimit > 0 ? model.characterLimit : 32767
     echoMode: secret ? TextInput.Password : TextInput.Normal
+    // The bullet of the text's own size (the style's default dot is larger
+    // than the letters around it).
+    passwordCharacter: "\u2022"
     inputMethodHints: secret ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText : Qt.ImhNone
 
     implicitHeight: Theme.buttonHeight

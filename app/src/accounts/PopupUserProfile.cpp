@@ -13,6 +13,7 @@ PopupUserProfile::PopupUserProfile(QObject* parent)
     , textName(new UILabel(this))
     , textEmail(new UILabel(this))
     , textLoginBy(new UILabel(this))
+    , textInitial(new UILabel(this))
     , buttonUploadProfilePic(new UIButton(this))
     , buttonLogout(new UIButton(this))
     , buttonDeleteAccount(new UIButton(this))
@@ -70,9 +71,14 @@ void PopupUserProfile::fillLabels() {
     if (!app || !app->userData)
         return;
     const UserData& user = *app->userData;
-    textName->setText(user.username);
+    // A guest's user name is the account's internal id, which means nothing
+    // to its owner.
+    const bool guest = user.loginProvider == LOGIN_PROVIDER::GUEST;
+    textName->setText(guest ? QStringLiteral("Guest") : user.username);
     textEmail->setText(user.email);
-    textLoginBy->setText(loginProviderName(user.loginProvider));
+    textLoginBy->setText(guest ? QStringLiteral("Guest") : loginProviderName(user.loginProvider));
+    const QString name = user.username.trimmed();
+    textInitial->setText(guest || name.isEmpty() ? QString() : name.left(1).toUpper());
     m_picture->Start();
 }
 

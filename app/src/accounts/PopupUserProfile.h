@@ -22,6 +22,8 @@ class PopupUserProfile : public UIDialog {
     Q_PROPERTY(Tavelo::UILabel* textName MEMBER textName CONSTANT)
     Q_PROPERTY(Tavelo::UILabel* textEmail MEMBER textEmail CONSTANT)
     Q_PROPERTY(Tavelo::UILabel* textLoginBy MEMBER textLoginBy CONSTANT)
+    // The avatar's letter; empty for a guest, whose avatar is a person symbol.
+    Q_PROPERTY(Tavelo::UILabel* textInitial MEMBER textInitial CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonUploadProfilePic MEMBER buttonUploadProfilePic CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonLogout MEMBER buttonLogout CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonDeleteAccount MEMBER buttonDeleteAccount CONSTANT)
@@ -45,6 +47,7 @@ public:
     UILabel* textName;
     UILabel* textEmail;
     UILabel* textLoginBy;
+    UILabel* textInitial;
     UIButton* buttonUploadProfilePic;
     UIButton* buttonLogout;
     UIButton* buttonDeleteAccount;

@@ -52,10 +52,11 @@ DialogFrame {
         Text {
             anchors.centerIn: parent
             visible: picture.status !== Image.Ready
-            text: root.controller.textName.text.length > 0
-                  ? root.controller.textName.text.charAt(0).toUpperCase() : "?"
+            text: root.controller.textInitial.text.length > 0
+                  ? root.controller.textInitial.text : "\ue7fd"
             color: Theme.textPrimary
-            font.family: Theme.fontFamily
+            font.family: root.controller.textInitial.text.length > 0
+                         ? Theme.fontFamily : Theme.iconFontFamily
             font.pixelSize: Theme.screenTitleSize
             font.weight: Font.Bold
         }

@@ -1,5 +1,6 @@
 #include "generation/ReplyPictures.h"
 
+#include "generation/ReplySeeds.h"
 #include "generation/Thumbnails.h"
 #include "platform/Base64.h"
 #include "platform/Log.h"
@@ -91,6 +92,8 @@ Decoded decode(AiData::StableDiffusionImageData& data, std::size_t allowed,
         images.shrink_to_fit();
     }
     decoded.considered = images.size();
+    for (std::size_t n = 0; n < images.size(); ++n)
+        decoded.seeds.push_back(seedOfPicture(data, n, images.size()));
     for (std::size_t n = 0; n < images.size(); ++n) {
         QString problem;
         auto entry = entryOf(images[n], limits, problem);

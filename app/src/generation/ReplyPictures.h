@@ -25,6 +25,8 @@ struct Decoded {
     // The reply's pictures within the job's number (decoded or not).
     std::size_t considered = 0;
     int seed = 0;
+    // The seed each considered picture was made from (see ReplySeeds.h).
+    std::vector<int> seeds;
     // Why the first picture that could not be used was refused; empty when
     // every one was used.
     QString firstProblem;

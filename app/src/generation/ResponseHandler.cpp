@@ -33,7 +33,6 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
     const UserData* user = app->userData.get();
     const QString uid = user ? user->uid : QStringLiteral("");
     const QString username = user ? user->username : QStringLiteral("");
-    const int seed = decoded.seed;
     const QDir folder(DataFolder::path());
     app->previewArtworkList.clear();
     const bool single = decoded.considered == 1;
@@ -50,6 +49,7 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
         QString imageUrl = FILE_PREFIX + imagePath;
         QString thumbnailUrl = FILE_PREFIX + thumbnailPath;
         const QString id = newGuid();
+        const int seed = n < decoded.seeds.size() ? decoded.seeds[n] : decoded.seed;
         // Picture 0 of a batch is the server's grid of the whole batch: shown,
         // never kept. A kept picture is shown from the artwork's own files,
         // so that what is sent on from the viewer outlives the next job.

@@ -28,7 +28,8 @@ Button {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.fieldSize
         font.weight: button.link ? Font.Medium : Font.DemiBold
-        color: button.link ? Theme.textSecondary : Theme.textPrimary
+        color: button.link ? Theme.accent : Theme.textPrimary
+        font.underline: button.link
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

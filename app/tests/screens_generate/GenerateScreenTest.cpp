@@ -254,7 +254,7 @@ TEST_F(GenerateScreenTest, TheProfileReportsDeletionsAndItsLogoutLeadsToTheLogin
                                                    QStringLiteral("guest"), QString(), QString());
     manager->SetState(AppManager::State::INPUT_PROMPT);
     UIGenerateScreen* screen = openTxt2img();
-    EXPECT_EQ(screen->buttonUserPic->text(), QStringLiteral("G"));
+    EXPECT_EQ(screen->buttonUserPic->text(), QString()) << "a guest's avatar is a person symbol";
     screen->buttonUserPic->click();
     EXPECT_TRUE(log.contains(Log::Level::Info, QStringLiteral("OnUserProfileButton")));
     PopupUserProfile* profile = openedDialog<PopupUserProfile>(screen);

@@ -128,6 +128,15 @@ TEST_F(GenerateStepTest, PoseModulesMapBothWays) {
     EXPECT_FLOAT_EQ(pose.controlnet_weight, 0.6f);
     EXPECT_FLOAT_EQ(pose.controlnet_startStep, 0.2f);
     EXPECT_EQ(QSize(pose.width, pose.height), QSize(256, 384));
+
+    // Either end of the window moved past the other takes it along: no job
+    // has its end before its start.
+    screen->sliderStartStep->setValue(0.9f);
+    EXPECT_FLOAT_EQ(screen->sliderEndStep->value(), 0.9f);
+    screen->sliderEndStep->setValue(0.3f);
+    EXPECT_FLOAT_EQ(screen->sliderStartStep->value(), 0.3f);
+    screen->buttonGenerate->click();
+    EXPECT_LE(pose.controlnet_startStep, pose.controlnet_endStep);
 }
 
 TEST_F(GenerateStepTest, UpscaleRefusesResultsTooLargeBothWays) {

@@ -102,6 +102,17 @@ TEST_F(LoginLayoutTest, BothViewsAndTheFailureDialogShowWhole) {
     EXPECT_EQ(look("register-failed-dialog"), QStringList{});
 }
 
+TEST_F(LoginLayoutTest, AGuestsProfileShowsGuestAndAPersonSymbol) {
+    AppManager app;
+    app.userData = std::make_shared<UserData>("q8DzKw0mTAyJ3vXcR2pLhE5sNfU1", LOGIN_PROVIDER::GUEST,
+                                              "q8DzKw0mTAyJ3vXcR2pLhE5sNfU1", QString(), QString());
+    scenes->loadScene(AppManager::GENERATE_SCREEN_TXT2IMG);
+    auto* screen = qobject_cast<StandInScreen*>(scenes->controller(scenes->activeSceneName()));
+    ASSERT_NE(screen, nullptr);
+    OpenDialog<PopupUserProfile>(screen, "PopupUserProfile.qml", [](PopupUserProfile&) {});
+    EXPECT_EQ(look("profile-dialog-guest"), QStringList{});
+}
+
 TEST_F(LoginLayoutTest, ProfileDeletionQuestionAndNotificationsShowWhole) {
     AppManager app;
     app.userData = std::make_shared<UserData>("q8DzKw0mTAyJ3vXcR2pLhE5sNfU1", LOGIN_PROVIDER::EMAIL,

@@ -219,13 +219,15 @@ TEST_F(LoginScreenTest, GuestProfileDeletionAsksThenNotifiesAndReturnsToLogin) {
     ASSERT_TRUE(startApp());
     loginScreen()->buttonSigninWithGuest->click();
     ASSERT_TRUE(signedInOnGenerationScreen());
-    const QString uid = app->userData->uid;
     ProfileOpener opener(scenes->controller(scenes->activeSceneName()));
     ASSERT_TRUE(waitFor([&] { return opener.profile->started(); }));
     EXPECT_TRUE(opener.profile->popup()->opened()) << "the profile dims the screen";
-    EXPECT_EQ(opener.profile->textName->text(), uid);
+    // A guest's name is its internal id: the profile says "Guest" instead,
+    // and the avatar is a person symbol rather than the id's first letter.
+    EXPECT_EQ(opener.profile->textName->text(), "Guest");
     EXPECT_EQ(opener.profile->textEmail->text(), "");
-    EXPECT_EQ(opener.profile->textLoginBy->text(), "GUEST");
+    EXPECT_EQ(opener.profile->textLoginBy->text(), "Guest");
+    EXPECT_EQ(opener.profile->textInitial->text(), "");
 
     opener.profile->buttonDeleteAccount->click();
     PopupConfirm* question = waitForDialog();

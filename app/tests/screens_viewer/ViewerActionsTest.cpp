@@ -229,7 +229,7 @@ TEST_F(ViewerActionsTest, TheInformationDialogNamesTheSettingsAndCopiesPromptAnd
     screen->buttonImageInfo->click();
     auto* info = openDialog<PopupImageInfo>(*screen);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->reqTypeText->text(), QStringLiteral("TXT2IMG"));
+    EXPECT_EQ(info->reqTypeText->text(), QStringLiteral("Text to image"));
     EXPECT_EQ(info->tagText->text(), tag.name + QStringLiteral(", Unknown (#987654)"));
     EXPECT_EQ(info->modelText->text(), QStringLiteral("Unknown (#987653)"));
     EXPECT_EQ(info->networkText->text(), QString());

@@ -53,12 +53,31 @@ PopupImageInfo::PopupImageInfo(QObject* parent)
     , stepsText(new UILabel(this))
     , cfgText(new UILabel(this))
     , seedText(new UILabel(this))
-    , buttonGenerate(new UIButton(this)) {
+    , buttonGenerate(new UIButton(this))
+    , buttonUseSeed(new UIButton(this)) {
     buttonGenerate->setText(QStringLiteral("Make a new picture from these"));
     connect(buttonGenerate, &UIButton::clicked, this, &PopupImageInfo::OnGenerate);
+    buttonUseSeed->setText(QStringLiteral("Use this seed"));
+    connect(buttonUseSeed, &UIButton::clicked, this, &PopupImageInfo::OnUseSeed);
 }
 
 PopupImageInfo::~PopupImageInfo() = default;
+
+QString PopupImageInfo::modeName(RequestType type) {
+    switch (type) {
+    case RequestType::TXT2IMG:
+        return QStringLiteral("Text to image");
+    case RequestType::UPSCALE:
+        return QStringLiteral("Upscale");
+    case RequestType::INPAINT:
+        return QStringLiteral("Inpaint");
+    case RequestType::IMG2IMG:
+        return QStringLiteral("Image to image");
+    case RequestType::POSE:
+        return QStringLiteral("Pose");
+    }
+    return requestTypeName(type);
+}
 
 QString PopupImageInfo::shortestNumber(float value) {
     std::array<char, 32> digits{};
@@ -71,7 +90,7 @@ void PopupImageInfo::Init(RequestType type, const Artwork& shown, UINotification
     artwork = shown;
     uiNotifications = notifications;
     const PromptConfig& config = shown.promptConfig;
-    reqTypeText->setText(requestTypeName(config.requestType));
+    reqTypeText->setText(modeName(config.requestType));
     promptText->setText(config.positive_prompt);
     tagText->setText(tagNames(config));
     modelText->setText(modelName(config));
@@ -81,6 +100,9 @@ void PopupImageInfo::Init(RequestType type, const Artwork& shown, UINotification
     stepsText->setText(QString::number(config.steps));
     cfgText->setText(shortestNumber(config.cfg));
     seedText->setText(QString::number(shown.seed));
+    // A seed below zero was never a real one (a picture from before seeds
+    // were kept).
+    buttonUseSeed->setVisible(shown.seed >= 0);
 }
 
 void PopupImageInfo::OnGenerate() {
@@ -90,6 +112,22 @@ void PopupImageInfo::OnGenerate() {
     app->replacePromptConfig(RequestType::TXT2IMG, artwork->promptConfig);
     app->SetState(AppManager::State::INPUT_PROMPT);
     app->LoadScene(AppManager::GENERATE_SCREEN_TXT2IMG);
+}
+
+void PopupImageInfo::OnUseSeed() {
+    AppManager* app = AppManager::instance();
+    PromptConfig* config =
+        app && artwork ? app->getPromptConfig(artwork->promptConfig.requestType) : nullptr;
+    if (!config)
+        return;
+    config->seed = artwork->seed;
+    config->save();
+    if (uiNotifications)
+        uiNotifications->LaunchSuccessNotification(
+            QStringLiteral("Seed fixed"),
+            QStringLiteral("%1 starts from seed %2 until you set it back to Random.")
+                .arg(modeName(config->requestType))
+                .arg(artwork->seed));
 }
 
 void PopupImageInfo::OnCopyPrompt() {

@@ -32,6 +32,7 @@ class PopupImageInfo : public UIDialog {
     Q_PROPERTY(Tavelo::UILabel* cfgText MEMBER cfgText CONSTANT)
     Q_PROPERTY(Tavelo::UILabel* seedText MEMBER seedText CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonGenerate MEMBER buttonGenerate CONSTANT)
+    Q_PROPERTY(Tavelo::UIButton* buttonUseSeed MEMBER buttonUseSeed CONSTANT)
 public:
     explicit PopupImageInfo(QObject* parent = nullptr);
     ~PopupImageInfo() override;
@@ -39,10 +40,15 @@ public:
     void Init(RequestType requestType, const Artwork& artwork, UINotifications* uiNotifications);
 
     Q_INVOKABLE void OnGenerate();
+    // Fixes the seed of the artwork's mode to the artwork's, so the next job
+    // there starts from the same noise.
+    Q_INVOKABLE void OnUseSeed();
     Q_INVOKABLE void OnCopyPrompt();
     Q_INVOKABLE void OnCopyTags();
     Q_INVOKABLE void OnClosePopup();
 
+    // "Text to image", "Inpaint"...: the mode as the user reads it.
+    static QString modeName(RequestType type);
     // A float in its shortest decimal form (7, 7.5, 0.1).
     static QString shortestNumber(float value);
 
@@ -60,6 +66,7 @@ public:
     UILabel* cfgText;
     UILabel* seedText;
     UIButton* buttonGenerate; // OnGenerate
+    UIButton* buttonUseSeed;  // OnUseSeed
 
 protected:
     void Start() override {}

@@ -62,6 +62,11 @@ DialogFrame {
     }
     DialogButton {
         width: root.contentWidth
+        model: root.controller.buttonUseSeed
+        primary: false
+    }
+    DialogButton {
+        width: root.contentWidth
         model: root.controller.buttonGenerate
     }
 }

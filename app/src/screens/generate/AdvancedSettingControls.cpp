@@ -27,7 +27,8 @@ AdvancedSettingControls::AdvancedSettingControls(QObject* owner)
     , toggleClipSkip1(new UIToggle(owner))
     , toggleClipSkip2(new UIToggle(owner))
     , toggleRestoreFaceOn(new UIToggle(owner))
-    , toggleRestoreFaceOff(new UIToggle(owner)) {
+    , toggleRestoreFaceOff(new UIToggle(owner))
+    , promptExtras(new PromptExtrasControls(owner)) {
     // Ranges of the hosted models: more steps add time, not quality; guidance
     // beyond 20 burns the picture.
     sliderSteps->setWholeNumbers(true);
@@ -52,6 +53,7 @@ void AdvancedSettingControls::showConfig(const PromptConfig& config) {
     toggleClipSkip2->setIsOn(config.clip_skip == 2);
     toggleRestoreFaceOn->setIsOn(config.restore_faces);
     toggleRestoreFaceOff->setIsOn(!config.restore_faces);
+    promptExtras->showConfig(config);
 }
 
 void AdvancedSettingControls::copyInto(PromptConfig& config) const {
@@ -61,6 +63,7 @@ void AdvancedSettingControls::copyInto(PromptConfig& config) const {
     config.steps = int(sliderSteps->value());
     config.cfg = std::trunc(sliderCfgScale->value());
     config.sampler_index = dropdownSampler->valueText();
+    promptExtras->copyInto(config);
 }
 
 } // namespace Tavelo

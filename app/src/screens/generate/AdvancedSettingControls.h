@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/generate/PromptExtrasControls.h"
 #include "ui/UIDropdown.h"
 #include "ui/UISlider.h"
 #include "ui/UIToggle.h"
@@ -11,9 +12,9 @@ namespace Tavelo {
 class PromptConfig;
 
 // The sampler settings as controls: steps and guidance sliders, the sampler
-// dropdown and three pairs of toggles, each pair one choice of two (turning
-// one on turns its partner off). The generation screen and the settings
-// popup both carry them.
+// dropdown, three pairs of toggles, each pair one choice of two (turning
+// one on turns its partner off), and the negative prompt and seed. The generation screen and the
+// settings popup both carry them.
 struct AdvancedSettingControls {
     explicit AdvancedSettingControls(QObject* owner);
 
@@ -33,6 +34,7 @@ struct AdvancedSettingControls {
     UIToggle* toggleClipSkip2;
     UIToggle* toggleRestoreFaceOn;
     UIToggle* toggleRestoreFaceOff;
+    PromptExtrasControls* promptExtras;
 };
 
 } // namespace Tavelo

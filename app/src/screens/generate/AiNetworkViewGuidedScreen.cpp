@@ -16,6 +16,19 @@ std::vector<AiModelPtr> AiNetworkViewGuidedScreen::GetAiModelList() {
                                        stylesFilter, contentTypeFilter);
 }
 
+void AiNetworkViewGuidedScreen::AdoptShownCheckpoint() {
+    AppManager* app = AppManager::instance();
+    PromptConfig* config = app ? app->getPromptConfig(requestType) : nullptr;
+    if (!isCheckpoint || !config)
+        return;
+    const std::vector<AiModelPtr> shown = GetAiModelList();
+    const bool selectedShows = std::any_of(shown.begin(), shown.end(), [&](const AiModelPtr& card) {
+        return card && card->id == config->base_model_id;
+    });
+    if (!selectedShows && !shown.empty() && shown.front())
+        config->base_model_id = shown.front()->id;
+}
+
 void AiNetworkViewGuidedScreen::OnImageClicked(RequestType type, AiModelPtr aiModel) {
     if (!aiModel) {
         PopupAiNetwork(type, nullptr);

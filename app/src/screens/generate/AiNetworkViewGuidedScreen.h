@@ -19,6 +19,9 @@ public:
     std::vector<AiModelPtr> GetAiModelList() override;
     void OnImageClicked(RequestType requestType, AiModelPtr aiModel) override;
     Tavelo::PopupAiNetwork* PopupAiNetwork(RequestType requestType, AiModelPtr aiModel) override;
+    // A checkpoint strip whose filter leaves out the configuration's model
+    // selects its first card, so the model the job uses is the one ringed.
+    void AdoptShownCheckpoint();
 
     std::vector<AiData::Style> stylesFilter;
     std::vector<AiData::ContentType> contentTypeFilter;

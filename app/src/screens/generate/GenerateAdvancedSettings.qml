@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Mureva
 
 // The sampler settings: steps and guidance, sampler, one or four pictures,
-// CLIP skip and restore faces. `controls` is any controller carrying them
+// CLIP skip, restore faces, the negative prompt and the seed. `controls` is any controller carrying them
 // (the generation screen, the settings popup).
 Column {
     id: settings
@@ -36,7 +36,7 @@ Column {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
         }
-        ComboBox {
+        AppDropdown {
             width: settings.width
             implicitHeight: Theme.buttonHeight
             model: settings.controls.dropdownSampler.options
@@ -74,5 +74,40 @@ Column {
         second: settings.controls.toggleRestoreFaceOff
         firstText: "On"
         secondText: "Off"
+    }
+
+    Column {
+        width: settings.width
+        spacing: Theme.spacingXs
+
+        Text {
+            text: "Negative prompt"
+            color: Theme.textPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+        }
+        AccountField {
+            objectName: "Negative prompt"
+            width: settings.width
+            model: settings.controls.promptExtras.inputNegativePrompt
+            placeholderText: "What the picture should not show"
+        }
+    }
+    GenerateChoicePair {
+        width: settings.width
+        label: "Seed"
+        first: settings.controls.promptExtras.toggleSeedRandom
+        second: settings.controls.promptExtras.toggleSeedFixed
+        firstText: "Random"
+        secondText: "Fixed"
+    }
+    AccountField {
+        objectName: "Seed number"
+        width: settings.width
+        visible: settings.controls.promptExtras.toggleSeedFixed.isOn
+        model: settings.controls.promptExtras.inputSeed
+        placeholderText: "Seed number"
+        validator: IntValidator { bottom: 0 }
+        inputMethodHints: Qt.ImhDigitsOnly
     }
 }

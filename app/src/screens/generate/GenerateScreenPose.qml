@@ -28,7 +28,7 @@ GenerateScreenFrame {
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.bodySize
                 }
-                ComboBox {
+                AppDropdown {
                     width: parent.width
                     implicitHeight: Theme.buttonHeight
                     model: root.controller.dropdownPosePreprocessor.options

@@ -28,7 +28,9 @@ GenerateScreenFrame {
             GenerateSliderRow {
                 width: parent.width
                 model: root.controller.sliderDenoise
-                label: "Denoising strength (%)"
+                label: "Denoising strength"
+                // The slider counts hundredths; shown as the other screens show it.
+                valueText: (root.controller.sliderDenoise.value / 100).toFixed(2)
             }
         }
     }

@@ -15,6 +15,8 @@ PopupAiNetwork::PopupAiNetwork(QObject* parent)
     , dropdownSortBy(new UIDropdown(this))
     , scrollView(new UIScrollView(this))
     , buttonClose(new UIButton(this)) {
+    // Choices take effect as they are tapped: closing is being done.
+    buttonClose->setText(QStringLiteral("Done"));
     connect(buttonClose, &UIButton::clicked, this, &PopupAiNetwork::OnClose);
 }
 

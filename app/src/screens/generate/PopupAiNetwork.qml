@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Mureva
 
-// The picker: title and close, the filter and sort dropdowns side by side,
+// The picker: title and Done, the filter and sort dropdowns side by side,
 // then the grid of cards, two across, each keeping the controller's cell
 // proportions. Pulling past the end of the grid asks for the next page.
 DialogFrame {
@@ -29,12 +29,12 @@ DialogFrame {
                 font.weight: Font.DemiBold
             }
 
-            IconButton {
+            DialogButton {
                 anchors.right: parent.right
                 anchors.rightMargin: -Theme.spacingM
                 anchors.verticalCenter: parent.verticalCenter
                 model: root.controller.buttonClose
-                glyph: "\ue5cd"
+                link: true
             }
         }
 
@@ -45,13 +45,13 @@ DialogFrame {
             width: parent.width
             spacing: Theme.spacingM
 
-            ComboBox {
+            AppDropdown {
                 width: (choices.width - choices.spacing) / 2
                 model: root.controller.dropdownFilterBy.options
                 currentIndex: root.controller.dropdownFilterBy.value
                 onActivated: index => root.controller.OnFilterByChanged(index)
             }
-            ComboBox {
+            AppDropdown {
                 width: (choices.width - choices.spacing) / 2
                 model: root.controller.dropdownSortBy.options
                 currentIndex: root.controller.dropdownSortBy.value

@@ -23,6 +23,7 @@ class PopupSettings : public UIDialog, public AdvancedSettingControls {
     Q_PROPERTY(Tavelo::UIToggle* toggleClipSkip2 MEMBER toggleClipSkip2 CONSTANT)
     Q_PROPERTY(Tavelo::UIToggle* toggleRestoreFaceOn MEMBER toggleRestoreFaceOn CONSTANT)
     Q_PROPERTY(Tavelo::UIToggle* toggleRestoreFaceOff MEMBER toggleRestoreFaceOff CONSTANT)
+    Q_PROPERTY(Tavelo::PromptExtrasControls* promptExtras MEMBER promptExtras CONSTANT)
 public:
     explicit PopupSettings(QObject* parent = nullptr)
         : UIDialog(parent)

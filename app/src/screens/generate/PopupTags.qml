@@ -60,7 +60,7 @@ DialogFrame {
                 border.color: Theme.hairline
             }
         }
-        ComboBox {
+        AppDropdown {
             width: (parent.width - parent.spacing) * 0.45
             implicitHeight: Theme.buttonHeight
             model: root.controller.dropdownSortBy.options

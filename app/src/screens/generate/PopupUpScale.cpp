@@ -26,8 +26,17 @@ PopupUpScale::PopupUpScale(QObject* parent)
     , sliderDenoise(new UISlider(this))
     , sliderSteps(new UISlider(this))
     , sliderCfgScale(new UISlider(this))
-    , dropdownSampler(new UIDropdown(this)) {
+    , dropdownSampler(new UIDropdown(this))
+    , buttonUpscale(new UIButton(this))
+    , buttonRestore(new UIButton(this))
+    , buttonCancel(new UIButton(this)) {
     AdvancedSettingControls::pair(toggleScaleBy2, toggleScaleBy4);
+    buttonUpscale->setText(QStringLiteral("Upscale"));
+    buttonRestore->setText(QStringLiteral("Restore last used settings"));
+    buttonCancel->setText(QStringLiteral("Cancel"));
+    connect(buttonUpscale, &UIButton::clicked, this, &PopupUpScale::OnOk);
+    connect(buttonRestore, &UIButton::clicked, this, &PopupUpScale::OnRestoreDefault);
+    connect(buttonCancel, &UIButton::clicked, this, &PopupUpScale::OnCancel);
     // Whole slider positions: denoise in steps of 0.05, guidance in halves.
     sliderDenoise->setWholeNumbers(true);
     sliderDenoise->setMaxValue(20);

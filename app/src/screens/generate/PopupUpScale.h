@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/DialogOpener.h"
+#include "ui/UIButton.h"
 #include "ui/UIDropdown.h"
 #include "ui/UIEvent.h"
 #include "ui/UISlider.h"
@@ -25,6 +26,9 @@ class PopupUpScale : public UIDialog {
     Q_PROPERTY(Tavelo::UISlider* sliderSteps MEMBER sliderSteps CONSTANT)
     Q_PROPERTY(Tavelo::UISlider* sliderCfgScale MEMBER sliderCfgScale CONSTANT)
     Q_PROPERTY(Tavelo::UIDropdown* dropdownSampler MEMBER dropdownSampler CONSTANT)
+    Q_PROPERTY(Tavelo::UIButton* buttonUpscale MEMBER buttonUpscale CONSTANT)
+    Q_PROPERTY(Tavelo::UIButton* buttonRestore MEMBER buttonRestore CONSTANT)
+    Q_PROPERTY(Tavelo::UIButton* buttonCancel MEMBER buttonCancel CONSTANT)
 public:
     explicit PopupUpScale(QObject* parent = nullptr);
 
@@ -43,6 +47,9 @@ public:
     UISlider* sliderSteps;
     UISlider* sliderCfgScale;
     UIDropdown* dropdownSampler;
+    UIButton* buttonUpscale; // OnOk
+    UIButton* buttonRestore; // OnRestoreDefault: the stored upscale settings
+    UIButton* buttonCancel;  // OnCancel
     UIEvent<> onOkDelegate;
 
 protected:

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Mureva
 
 // The upscale settings for the artwork on show: scale, denoise, steps,
@@ -52,7 +51,7 @@ DialogFrame {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
         }
-        ComboBox {
+        AppDropdown {
             width: parent.width
             implicitHeight: Theme.buttonHeight
             model: root.controller.dropdownSampler.options
@@ -62,36 +61,19 @@ DialogFrame {
             font.pixelSize: Theme.fieldSize
         }
     }
-    RowLayout {
+    // The one primary action, then the quieter ones, as in the other dialogs.
+    DialogButton {
         width: root.contentWidth
-        spacing: Theme.spacingS
-
-        Button {
-            Layout.fillWidth: true
-            implicitHeight: Theme.buttonHeight
-            flat: true
-            text: "Restore"
-            font.family: Theme.fontFamily
-            font.capitalization: Font.MixedCase
-            onClicked: root.controller.OnRestoreDefault()
-        }
-        Button {
-            Layout.fillWidth: true
-            implicitHeight: Theme.buttonHeight
-            flat: true
-            text: "Cancel"
-            font.family: Theme.fontFamily
-            font.capitalization: Font.MixedCase
-            onClicked: root.controller.OnCancel()
-        }
-        Button {
-            Layout.fillWidth: true
-            implicitHeight: Theme.buttonHeight
-            highlighted: true
-            text: "Upscale"
-            font.family: Theme.fontFamily
-            font.capitalization: Font.MixedCase
-            onClicked: root.controller.OnOk()
-        }
+        model: root.controller.buttonUpscale
+    }
+    DialogButton {
+        width: root.contentWidth
+        model: root.controller.buttonRestore
+        primary: false
+    }
+    DialogButton {
+        width: root.contentWidth
+        model: root.controller.buttonCancel
+        link: true
     }
 }

@@ -17,7 +17,11 @@ Item {
         width: parent.width
         height: 2 * Theme.chipRadius
         radius: Theme.chipRadius
-        color: tap.pressed ? Qt.darker(chip.tag.color, 1.2) : chip.tag.color
+        // A command is outlined in its colour; a tag is filled with it.
+        color: chip.tag.isCommand ? (tap.pressed ? Theme.hairline : "transparent")
+                                  : (tap.pressed ? Qt.darker(chip.tag.color, 1.2) : chip.tag.color)
+        border.width: chip.tag.isCommand ? 1 : 0
+        border.color: chip.tag.color
     }
 
     Text {

@@ -112,8 +112,11 @@ Routine UIGenerateScreen::OnEnable() {
     }};
     co_await untilInitialized;
     if (const AppManager* manager = AppManager::instance(); manager && manager->userData) {
-        const QString name = manager->userData->username.trimmed();
-        buttonUserPic->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
+        // A guest's name is an internal id: a person symbol stands for it.
+        const UserData& user = *manager->userData;
+        const QString name = user.username.trimmed();
+        const bool guest = user.loginProvider == LOGIN_PROVIDER::GUEST;
+        buttonUserPic->setText(guest || name.isEmpty() ? QString() : name.left(1).toUpper());
     }
     RefreshForm();
     m_populated = true;

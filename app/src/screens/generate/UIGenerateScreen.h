@@ -60,6 +60,7 @@ class UIGenerateScreen : public QObject, public AdvancedSettingControls {
     Q_PROPERTY(Tavelo::UIToggle* toggleClipSkip2 MEMBER toggleClipSkip2 CONSTANT)
     Q_PROPERTY(Tavelo::UIToggle* toggleRestoreFaceOn MEMBER toggleRestoreFaceOn CONSTANT)
     Q_PROPERTY(Tavelo::UIToggle* toggleRestoreFaceOff MEMBER toggleRestoreFaceOff CONSTANT)
+    Q_PROPERTY(Tavelo::PromptExtrasControls* promptExtras MEMBER promptExtras CONSTANT)
     Q_PROPERTY(Tavelo::UINotifications* uiNotifications MEMBER uiNotifications CONSTANT)
     Q_PROPERTY(Tavelo::AiNetworkViewHomeScreen* checkpointStrip MEMBER checkpointStrip CONSTANT)
     Q_PROPERTY(Tavelo::AiNetworkViewHomeScreen* networkStrip MEMBER networkStrip CONSTANT)

@@ -4,6 +4,7 @@
 #include "platform/PreferenceStore.h"
 #include "screens/generate/GenerateImageCall.h"
 #include "screens/generate/GuidedModeThemes.h"
+#include "screens/generate/StoredConfigAfterJob.h"
 
 #include <algorithm>
 
@@ -134,6 +135,7 @@ void UIGenerateScreenGuidedMode::RefreshForm() {
         strip->contentTypeFilter =
             theme ? theme->contentTypeFilter : std::vector<AiData::ContentType>{};
         strip->SetRequestType(requestType);
+        strip->AdoptShownCheckpoint();
     }
     UIGenerateScreenImg2Img::RefreshForm();
     RefreshInputArea();
@@ -163,6 +165,9 @@ void UIGenerateScreenGuidedMode::AfterEnable() {
 }
 
 void UIGenerateScreenGuidedMode::Reset() {
+    // A text theme left without a job gives the text screen its own back.
+    if (const GuidedModeThemes::Theme* left = storedTheme(); left && left->variant == Variant::TEXT)
+        restoreStoredConfig(left->requestType);
     storeTheme(NONE);
     storeStepIndex(0);
     viewChooseAction->setActive(true);
@@ -184,6 +189,12 @@ void UIGenerateScreenGuidedMode::ChooseTheme(MODE theme) {
     viewSteps->setActive(true);
     storeTheme(theme);
     LoadSteps();
+    // A text theme works in the text screen's configuration: what the user
+    // left there is stored first, to come back after the theme.
+    if (const GuidedModeThemes::Theme* chosen = storedTheme();
+        chosen && chosen->variant == Variant::TEXT)
+        if (const PromptConfig* promptConfig = config())
+            promptConfig->save();
     RefreshForm();
     storeStepIndex(0);
     ShowStep(0);
@@ -251,8 +262,10 @@ void UIGenerateScreenGuidedMode::OnGenerateButton() {
     switch (theme->variant) {
     case Variant::TEXT:
         manager->AddPromptHistory(promptConfig->positive_prompt);
-        TakeFormSettings(*promptConfig);
-        break;
+        TakeFormSettings(*promptConfig, false);
+        GenerateImageCall::GenerateImage(requestType);
+        restoreStoredConfigAfterJob(requestType);
+        return;
     case Variant::IMAGE:
         if (!TakePictureFormSettings(false, *promptConfig))
             return;
@@ -280,11 +293,12 @@ void UIGenerateScreenGuidedMode::OnGenerateButton() {
 
 // The theme's own values are set after this, so they reach the job but
 // not the stored configuration that the ordinary screens show.
-void UIGenerateScreenGuidedMode::TakeFormSettings(PromptConfig& promptConfig) {
+void UIGenerateScreenGuidedMode::TakeFormSettings(PromptConfig& promptConfig, bool store) {
     copyInto(promptConfig);
     promptConfig.denoise_strength = sliderDenoise->value() / 10;
     Log::info(promptConfig.Serialize(), Log::ui());
-    promptConfig.save();
+    if (store)
+        promptConfig.save();
 }
 
 // A picture theme: refused without its picture (and mask); otherwise the
@@ -293,7 +307,7 @@ bool UIGenerateScreenGuidedMode::TakePictureFormSettings(bool needsMask,
                                                          PromptConfig& promptConfig) {
     if (!RequireImage(needsMask, QStringLiteral("Please add image and mask")))
         return false;
-    TakeFormSettings(promptConfig);
+    TakeFormSettings(promptConfig, true);
     promptConfig.width = imageTexture().width();
     promptConfig.height = imageTexture().height();
     return true;

@@ -118,7 +118,8 @@ private:
     void Resume();
     void LoadSteps();
     // The form's controls written into the configuration, which is saved.
-    void TakeFormSettings(PromptConfig& promptConfig);
+    // `store`: whether the form's values become the stored configuration.
+    void TakeFormSettings(PromptConfig& promptConfig, bool store);
     bool TakePictureFormSettings(bool needsMask, PromptConfig& promptConfig);
     void RefreshInputArea();
     QList<GuidedModeStep*> makeSteps(MODE theme);

@@ -15,6 +15,16 @@ UIGenerateScreenPose::UIGenerateScreenPose(QObject* parent)
     // Above twice the weight the pose overrides the prompt entirely.
     sliderWeight->setMaxValue(2);
     sliderEndStep->setValue(1);
+    // The pose guides the steps from start to end: an end before the start
+    // would guide none, so moving one past the other takes the other along.
+    connect(sliderStartStep, &UISlider::valueChanged, this, [this](float start) {
+        if (sliderEndStep->value() < start)
+            sliderEndStep->setValue(start);
+    });
+    connect(sliderEndStep, &UISlider::valueChanged, this, [this](float end) {
+        if (sliderStartStep->value() > end)
+            sliderStartStep->setValue(end);
+    });
 }
 
 void UIGenerateScreenPose::PopulateAdvancedSettings() {

@@ -18,7 +18,9 @@ void UIGenerateScreenUpscale::PopulateAdvancedSettings() {
     UIGenerateScreen::PopulateAdvancedSettings();
     if (const PromptConfig* promptConfig = config()) {
         sliderDenoise->setValue(promptConfig->denoise_strength * 100);
-        toogleScaleBy2->setIsOn(promptConfig->scaleBy == 2);
+        // A configuration never upscaled holds 1: the screen then offers 2,
+        // as the viewer's dialog does, so one of the choices is always on.
+        toogleScaleBy2->setIsOn(promptConfig->scaleBy != 4);
         toogleScaleBy4->setIsOn(promptConfig->scaleBy == 4);
     }
 }

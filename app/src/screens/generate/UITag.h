@@ -26,6 +26,8 @@ class UITag : public QObject {
     Q_PROPERTY(QPointF position READ position NOTIFY changed)
     Q_PROPERTY(double width READ width NOTIFY changed)
     Q_PROPERTY(double height READ height CONSTANT)
+    // "...more" and "...add" open the picker: drawn as commands, not tags.
+    Q_PROPERTY(bool isCommand READ isCommand NOTIFY changed)
 public:
     enum class Type { TAG = 0, MORE = 1, ADD = 2 };
     Q_ENUM(Type)
@@ -48,6 +50,7 @@ public:
     QPointF position() const { return m_position; }
     double width() const { return m_width; }
     double height() const;
+    bool isCommand() const { return type != Type::TAG; }
 
     RequestType requestType = RequestType::TXT2IMG;
     Type type = Type::TAG;
