@@ -35,7 +35,8 @@ JSON
         sleep 0.1
     done
     if stack_port_is_free "$cloud_port"; then
-        echo "tavelo-cloud did not start on 127.0.0.1:$cloud_port; see $stack/logs/tavelo-cloud.log" >&2
+        echo "tavelo-cloud did not start on 127.0.0.1:$cloud_port; the end of its log:" >&2
+        tail -n 20 "$stack/logs/tavelo-cloud.log" >&2
         return 1
     fi
     echo "tavelo-cloud on 127.0.0.1:$cloud_port, diffusion-preview on 127.0.0.1:$diffusion_port (logs in $stack/logs)"
