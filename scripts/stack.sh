@@ -30,7 +30,8 @@ JSON
         --generation "$stack/generation.json" --seed-config "$root/cloud/data/seed-config.json" \
         >"$stack/logs/tavelo-cloud.log" 2>&1 &
     STACK_PIDS+=($!)
-    for _ in $(seq 100); do
+    # A loaded machine can take a while to start it (key files, the store).
+    for _ in $(seq 300); do
         stack_port_is_free "$cloud_port" || break
         sleep 0.1
     done
