@@ -91,7 +91,7 @@ TEST_F(FeedTest, AnArtworkPublishedBetweenTwoPagesNeitherRepeatsNorSkipsACard) {
     EXPECT_EQ(ids(screen->artworkList), cardIds(*screen));
 }
 
-TEST_F(FeedTest, TheLikedTabShowsTheLikedOfEachPageAndTheViewerOpensOnTheTappedCard) {
+TEST_F(FeedTest, TheLikedTabShowsTheLikedOfEachPageAndTheViewerTakesTheTappedCard) {
     addPublished(45);
     // One liked on the first page, two on the second, none on the third.
     for (const int minute : {40, 22, 9})
@@ -109,8 +109,9 @@ TEST_F(FeedTest, TheLikedTabShowsTheLikedOfEachPageAndTheViewerOpensOnTheTappedC
     EXPECT_EQ(cardIds(*screen).size(), 3);
     EXPECT_EQ(ids(screen->artworkList), cardIds(*screen));
 
+    // The viewer's window is taken from the liked cards, centred on the
+    // tapped one (the viewer itself opens in the remix test).
     screen->cards()[1]->buttonImage->click();
-    ASSERT_TRUE(waitFor([&] { return !screen->inputEnabled(); }));
     EXPECT_TRUE(log.contains(Log::Level::Info, QStringLiteral("OnImageClicked: index=1")));
     ASSERT_GT(app->previewArtworkList.size(), std::size_t(app->previewArtworkIndex));
     EXPECT_EQ(app->previewArtworkList[std::size_t(app->previewArtworkIndex)].id, artworkId(22));
@@ -129,6 +130,7 @@ TEST_F(FeedTest, RegenerateOnAnotherUsersArtworkStartsTextToImageWithItsSettings
     auto* viewer =
         qobject_cast<UIEditArtworkScreen*>(scenes->controller(AppManager::EDIT_ARTWORK_SCREEN));
     ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(app->previewArtworkList[std::size_t(app->previewArtworkIndex)].id, artworkId(3));
     viewer->buttonRegenerate->click();
     ASSERT_TRUE(waitFor([&] { return scenes->isLoaded(AppManager::GENERATE_SCREEN_TXT2IMG); }));
     EXPECT_EQ(app->getPromptConfig(RequestType::TXT2IMG)->positive_prompt,

@@ -12,7 +12,7 @@
 namespace Tavelo::Testing {
 namespace {
 
-class FeedRenderTest : public FeedFixture {
+class RenderTest : public FeedFixture {
 protected:
     void look(const QString& name) { problems += appWindow.look(name, log); }
 
@@ -20,7 +20,7 @@ protected:
     QStringList problems;
 };
 
-TEST_F(FeedRenderTest, EmptyManyUsersAndLiked) {
+TEST_F(RenderTest, EmptyManyUsersAndLiked) {
     ASSERT_NO_FATAL_FAILURE(startFeed());
     ASSERT_NE(appWindow.window(), nullptr);
     UIDiscoverScreen* screen = openFeed();
