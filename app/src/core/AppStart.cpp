@@ -1,4 +1,5 @@
 #include "accounts/LoginScenes.h"
+#include "community/DiscoverScenes.h"
 #include "core/AppManager.h"
 #include "core/CloudServicesManager.h"
 #include "core/MainScene.h"
@@ -26,6 +27,7 @@ void registerScenes() {
     registerGenerateScenes();
     registerArtworkScenes();
     registerMyArtScenes();
+    registerDiscoverScenes();
     registerInpaintScenes();
 }
 

@@ -23,6 +23,7 @@ CloudUserPtr userFrom(const ordered_json& object) {
     user->email = jsonString(object, "email");
     user->displayName = jsonString(object, "displayName");
     user->anonymous = jsonString(object, "provider") == QLatin1String("anonymous");
+    user->admin = object.value("admin", ordered_json(false)) == ordered_json(true);
     return user;
 }
 

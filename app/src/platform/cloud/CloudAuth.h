@@ -17,6 +17,7 @@ struct CloudUser {
     QString email;
     QString displayName;
     bool anonymous = false;
+    bool admin = false;
 };
 // A signed-in user; a new sign-in gives a new object, so holders can tell
 // whether the user they saw is still the current one.

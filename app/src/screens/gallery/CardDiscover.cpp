@@ -95,6 +95,9 @@ void CardDiscover::UpdateUI() {
         loadImageFromURL->loadImage(artwork.thumbnailUrl, cardImage, false);
         emit pictureStateChanged();
     }
+    // An artwork without a picture link has nothing to wait for.
+    if (artwork.thumbnailUrl.isEmpty() && !std::exchange(m_pictureMissing, true))
+        emit pictureStateChanged();
     emit uiUpdated();
 }
 

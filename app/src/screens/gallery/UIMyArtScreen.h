@@ -159,11 +159,12 @@ signals:
 protected:
     // The list the current tab shows, newest first: all artworks, or the
     // liked ones.
-    std::vector<Artwork> tabArtworkList() const;
+    virtual std::vector<Artwork> tabArtworkList() const;
     QString signedInUid() const;
     void setInputEnabled(bool enabled);
     // The routines of the grid being built: a rebuild stops them.
     QObject* gridRoutines() const { return m_gridRoutines; }
+    virtual void updateEmptyState(bool likesFailed);
 
 private:
     Routine ResetRoutine();
@@ -175,7 +176,6 @@ private:
     void placeCard(CardDiscover* card);
     void growHolderTo(float bottom);
     void updateNearness();
-    void updateEmptyState(bool likesFailed);
     void deleteHolderChildren();
 
     QSizeF m_holderArea = DEFAULT_HOLDER_AREA;
