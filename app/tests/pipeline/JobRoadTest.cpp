@@ -2,7 +2,7 @@
 // diffusion-preview processes, on both routes.
 
 #include "generation/Thumbnails.h"
-#include "pipeline/PipelineFixture.h"
+#include "support/PipelineFixture.h"
 #include "platform/Dates.h"
 
 #include <QDir>
