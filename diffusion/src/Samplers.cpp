@@ -66,9 +66,6 @@ const SamplerInfo* findSampler(std::string_view name) {
 std::span<const SamplerInfo> samplers() {
     return samplerList;
 }
-std::span<const SchedulerInfo> schedulers() {
-    return schedulerList;
-}
 
 bool splitSchedulerSuffix(std::string_view name, std::string& sampler, std::string& scheduler) {
     for (const SchedulerInfo& s : schedulerList) {

@@ -25,7 +25,6 @@ struct SchedulerInfo {
 };
 
 std::span<const SamplerInfo> samplers();
-std::span<const SchedulerInfo> schedulers();
 
 struct ResolvedSampler {
     const SamplerInfo* sampler;

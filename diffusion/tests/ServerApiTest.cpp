@@ -121,9 +121,15 @@ TEST(ServerQueue, JobsWaitForTheRunningOneWithoutHoldingNetworkThreads) {
     };
     auto running = start(1, 100);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (server.get("/sdapi/v1/progress").json["state"]["sampling_steps"] != 100 &&
-           std::chrono::steady_clock::now() < deadline)
+    const auto longJobRuns = [&] {
+        return server.get("/sdapi/v1/progress").json["state"]["sampling_steps"] == 100;
+    };
+    bool runs = longJobRuns();
+    while (!runs && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        runs = longJobRuns();
+    }
+    ASSERT_TRUE(runs) << "the 100-step job never showed as the running one";
     // More waiting jobs than the server has network threads; polls still answer.
     std::vector<std::future<std::pair<JsonReply, int>>> waiting;
     for (int seed = 2; seed <= 5; ++seed)

@@ -57,7 +57,8 @@ CredentialStore& AuthManager::credentials() {
     if (!_credentials) {
         _credentials = CredentialStore::open(DataFolder::path());
         Log::info(QStringLiteral("AuthManager: secrets kept by the ") + _credentials->kind() +
-                  QStringLiteral(" store"));
+                      QStringLiteral(" store"),
+                  Log::accounts());
     }
     return *_credentials;
 }
@@ -80,7 +81,7 @@ void AuthManager::InitModule() {
     });
     AuthStateChanged();
     _initialized = true;
-    Log::info(QStringLiteral("AuthManager initialized"));
+    Log::info(QStringLiteral("AuthManager initialized"), Log::accounts());
 }
 
 void AuthManager::restoreSession() {
@@ -114,7 +115,8 @@ void AuthManager::keepSession(const std::optional<CloudSession>& session) {
                          {"refreshToken", session->refreshToken.toStdString()}};
     if (!credentials().store(SESSION_ACCOUNT, QString::fromStdString(dumpJson(record))))
         Log::warning(
-            QStringLiteral("AuthManager: the session could not be kept for the next start"));
+            QStringLiteral("AuthManager: the session could not be kept for the next start"),
+            Log::accounts());
 }
 
 void AuthManager::AuthStateChanged() {
@@ -122,7 +124,7 @@ void AuthManager::AuthStateChanged() {
     if (current == user)
         return;
     if (!current && user) {
-        Log::info(QStringLiteral("Signed out ") + user->uid);
+        Log::info(QStringLiteral("Signed out ") + user->uid, Log::accounts());
         if (_deleting)
             _logoutAfterDeletion = true;
         else
@@ -163,7 +165,8 @@ void AuthManager::setLastLoginData(const std::optional<LoginData>& record) {
     if (!stored.password.isEmpty()) {
         if (!credentials().store(passwordAccount(stored.email), stored.password))
             Log::warning(QStringLiteral("AuthManager: the password could not be kept protected; "
-                                        "the next start resumes by session only"));
+                                        "the next start resumes by session only"),
+                         Log::accounts());
         stored.password.clear();
     }
     store.setString(KEY_LAST_LOGIN_DATA, stored.toJsonText());
@@ -200,7 +203,8 @@ Routine AuthManager::RefreshIdTokenRoutine() {
     }
     co_await WaitSeconds{0.1};
     if (!auth) {
-        Log::error(QStringLiteral("AuthManager: no ID token, the module is not initialised"));
+        Log::error(QStringLiteral("AuthManager: no ID token, the module is not initialised"),
+                   Log::accounts());
         co_return;
     }
     // Only the token slot is touched on the service's thread.
@@ -217,7 +221,7 @@ Routine AuthManager::RefreshIdTokenRoutine() {
         const QString reason = token.error().describe();
         Engine::post([reason] {
             Engine::endOperation();
-            Log::error(QStringLiteral("Fetching the ID token failed: ") + reason);
+            Log::error(QStringLiteral("Fetching the ID token failed: ") + reason, Log::accounts());
         });
     });
 }

@@ -20,7 +20,8 @@ WaitUntil completion(const Task<T>& task) {
 }
 
 void logFailure(const QString& message, const CloudError& error) {
-    Log::error(message + QStringLiteral(" (") + error.describe() + QStringLiteral(")"));
+    Log::error(message + QStringLiteral(" (") + error.describe() + QStringLiteral(")"),
+               Log::accounts());
 }
 
 } // namespace
@@ -29,7 +30,7 @@ bool AuthManager::refuseUninitialized(const AuthEvent<const QString&>& failure,
                                       const QString& message) {
     if (auth)
         return false;
-    Log::error(QStringLiteral("AuthManager is not initialized"));
+    Log::error(QStringLiteral("AuthManager is not initialized"), Log::accounts());
     failure.raise(message);
     return true;
 }
@@ -47,7 +48,7 @@ Routine AuthManager::EmailLoginRoutine(QString email, QString password) {
     co_await completion(signIn);
     const CloudResult<CloudUserPtr> result = signIn.result();
     if (result.cancelled()) {
-        Log::warning(QStringLiteral("E-mail sign-in was cancelled"));
+        Log::warning(QStringLiteral("E-mail sign-in was cancelled"), Log::accounts());
         co_return;
     }
     if (!result.ok()) {
@@ -65,7 +66,7 @@ void AuthManager::finishEmailLogin(const CloudUserPtr& signedIn, const QString& 
     user = signedIn;
     const UserData userData(signedIn->uid, LOGIN_PROVIDER::EMAIL, signedIn->displayName, email,
                             QString());
-    Log::info(QStringLiteral("Signed in by e-mail: ") + signedIn->uid);
+    Log::info(QStringLiteral("Signed in by e-mail: ") + signedIn->uid, Log::accounts());
     if (!onLoginSuccess.hasHandlers())
         return;
     setLastLoginData(LoginData(true, LOGIN_PROVIDER::EMAIL, email, password));
@@ -106,7 +107,8 @@ Routine AuthManager::ResumeEmailSessionRoutine(LoginData record) {
     if (result.cancelled())
         co_return;
     Log::warning(QStringLiteral("The last session could not be resumed (") +
-                 result.error().describe() + QStringLiteral("); signing in again"));
+                     result.error().describe() + QStringLiteral("); signing in again"),
+                 Log::accounts());
     OnEmailLogin(record.email, storedPassword(record));
 }
 
@@ -119,7 +121,7 @@ void AuthManager::OnEmailRegister(const QString& username, const QString& email,
              confirmPassword.isEmpty())
         problem = AuthMessages::FILL_ALL_FIELDS;
     if (!problem.isEmpty()) {
-        Log::error(problem);
+        Log::error(problem, Log::accounts());
         onRegisterFail.raise(problem);
         return;
     }
@@ -158,7 +160,8 @@ Routine AuthManager::RegisterRoutine(QString username, QString email, QString pa
                 Engine::endOperation();
                 if (!deleted.ok())
                     Log::error(QStringLiteral("The account without its name was not deleted: ") +
-                               deleted.error().describe());
+                                   deleted.error().describe(),
+                               Log::accounts());
             });
         });
         const QString message = AuthMessages::forCode(
@@ -168,7 +171,7 @@ Routine AuthManager::RegisterRoutine(QString username, QString email, QString pa
         co_return;
     }
     const UserData userData(user->uid, LOGIN_PROVIDER::EMAIL, username, email, QString());
-    Log::info(QStringLiteral("Registered ") + user->uid);
+    Log::info(QStringLiteral("Registered ") + user->uid, Log::accounts());
     if (!onRegisterSuccess.hasHandlers())
         co_return;
     setLastLoginData(LoginData(true, LOGIN_PROVIDER::EMAIL, email, password));
@@ -191,14 +194,14 @@ Routine AuthManager::GuestLoginRoutine() {
         const QString message =
             AuthMessages::GUEST_PREFIX +
             (result.cancelled() ? AuthMessages::GUEST_CANCELLED : result.error().describe());
-        Log::error(message);
+        Log::error(message, Log::accounts());
         onLoginFail.raise(message);
         co_return;
     }
     user = result.value();
     const UserData userData(user->uid, LOGIN_PROVIDER::GUEST, user->uid, QStringLiteral(""),
                             QString());
-    Log::info(QStringLiteral("Signed in as guest: ") + user->uid);
+    Log::info(QStringLiteral("Signed in as guest: ") + user->uid, Log::accounts());
     if (!onLoginSuccess.hasHandlers())
         co_return;
     setLastLoginData(LoginData(true, LOGIN_PROVIDER::GUEST, QString(), QString()));
@@ -239,7 +242,7 @@ void AuthManager::finishDeletion() {
 
 Routine AuthManager::DeleteUserRoutine() {
     if (!auth || !auth->currentUser()) {
-        Log::error(AuthMessages::NOBODY_TO_DELETE);
+        Log::error(AuthMessages::NOBODY_TO_DELETE, Log::accounts());
         onDeleteFail.raise(AuthMessages::NOBODY_TO_DELETE);
         co_return;
     }
@@ -260,7 +263,7 @@ Routine AuthManager::DeleteUserRoutine() {
         co_return;
     }
     setLastLoginData(std::nullopt);
-    Log::info(QStringLiteral("Deleted the signed-in account"));
+    Log::info(QStringLiteral("Deleted the signed-in account"), Log::accounts());
     onDeleteSuccess.raise();
     finishDeletion();
 }

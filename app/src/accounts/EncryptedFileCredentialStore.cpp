@@ -76,7 +76,8 @@ private:
         QByteArray fresh(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
         crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(fresh.data()));
         if (!writeOwnerOnly(_keyPath, fresh)) {
-            Log::error(QStringLiteral("Credential store: cannot write its key file"));
+            Log::error(QStringLiteral("Credential store: cannot write its key file"),
+                       Log::accounts());
             return std::nullopt;
         }
         return fresh;
@@ -89,7 +90,8 @@ private:
             return Json::object();
         const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
         if (sealed->size() < overhead) {
-            Log::warning(QStringLiteral("Credential store: the secrets file is damaged"));
+            Log::warning(QStringLiteral("Credential store: the secrets file is damaged"),
+                         Log::accounts());
             return Json::object();
         }
         const auto* nonce = reinterpret_cast<const unsigned char*>(sealed->constData());
@@ -100,7 +102,8 @@ private:
                                        static_cast<unsigned long long>(cipherLength), nonce,
                                        reinterpret_cast<const unsigned char*>(secretKey->data())) !=
             0) {
-            Log::warning(QStringLiteral("Credential store: the secrets file cannot be opened"));
+            Log::warning(QStringLiteral("Credential store: the secrets file cannot be opened"),
+                         Log::accounts());
             return Json::object();
         }
         auto secrets = parseJson(plain);
@@ -123,7 +126,8 @@ private:
                               nonce, reinterpret_cast<const unsigned char*>(secretKey->data()));
         sodium_memzero(plain.data(), plain.size());
         if (!writeOwnerOnly(_secretsPath, sealed)) {
-            Log::error(QStringLiteral("Credential store: cannot write the secrets file"));
+            Log::error(QStringLiteral("Credential store: cannot write the secrets file"),
+                       Log::accounts());
             return false;
         }
         return true;

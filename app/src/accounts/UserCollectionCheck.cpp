@@ -10,7 +10,8 @@ void ensureUserDocument(const UserData& userData) {
     DocumentStoreManager* documents = DocumentStoreManager::instance();
     if (!documents) {
         Log::error(QStringLiteral("User ") + userData.uid +
-                   QStringLiteral(" not checked: the document store is not available"));
+                       QStringLiteral(" not checked: the document store is not available"),
+                   Log::accounts());
         return;
     }
     documents->UserExistsAsync(userData.uid)
@@ -18,19 +19,23 @@ void ensureUserDocument(const UserData& userData) {
             const QString uid = userData.uid;
             if (exists.isFaulted()) {
                 Log::error(QStringLiteral("User ") + uid +
-                           QStringLiteral(" could not be checked: ") + exists.error());
+                               QStringLiteral(" could not be checked: ") + exists.error(),
+                           Log::accounts());
                 return;
             }
             if (exists.result()) {
-                Log::info(QStringLiteral("User ") + uid + QStringLiteral(" exists"));
+                Log::info(QStringLiteral("User ") + uid + QStringLiteral(" exists"),
+                          Log::accounts());
                 return;
             }
-            Log::info(QStringLiteral("User ") + uid + QStringLiteral(" does not exist"));
+            Log::info(QStringLiteral("User ") + uid + QStringLiteral(" does not exist"),
+                      Log::accounts());
             DocumentStoreManager* store = DocumentStoreManager::instance();
             if (!store)
                 return;
             store->AddUserToStoreAsync(userData).continueWithOnMainThread([uid](const Task<void>&) {
-                Log::info(QStringLiteral("User ") + uid + QStringLiteral(" added"));
+                Log::info(QStringLiteral("User ") + uid + QStringLiteral(" added"),
+                          Log::accounts());
             });
         });
 }

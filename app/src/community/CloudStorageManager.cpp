@@ -38,33 +38,35 @@ CloudStorageManager* CloudStorageManager::instance() {
 void CloudStorageManager::InitModule() {
     storage = &CloudPlatform::instance().files();
     _initialized = true;
-    Log::info(QStringLiteral("CloudStorageManager initialized"));
+    Log::info(QStringLiteral("CloudStorageManager initialized"), Log::community());
 }
 
 void CloudStorageManager::UploadImage(const QString& filePath, const QString& targetPath,
                                       OnUploaded onSuccess, OnFailure onFailure) {
     if (!_initialized) {
-        Log::error(QStringLiteral("CloudStorageManager: storage is not initialized"));
+        Log::error(QStringLiteral("CloudStorageManager: storage is not initialized"),
+                   Log::community());
         return;
     }
     QFile file(filePath);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        Log::error(QStringLiteral("File not found: ") + filePath);
+        Log::error(QStringLiteral("File not found: ") + filePath, Log::community());
         return;
     }
-    storage->upload(targetPath, file.readAll(), contentTypeOf(targetPath),
-                    onMainThread<CloudDone>(this, [this, targetPath, onSuccess, onFailure](
-                                                      const CloudResult<CloudDone>& uploaded) {
-                        if (!uploaded.ok()) {
-                            const QString error = uploaded.error().describe();
-                            Log::error(QStringLiteral("Image upload failed: ") + error);
-                            if (onFailure)
-                                onFailure(error);
-                            return;
-                        }
-                        Log::info(QStringLiteral("Image uploaded successfully"));
-                        RequestDownloadUrl(targetPath, onSuccess, onFailure);
-                    }));
+    storage->upload(
+        targetPath, file.readAll(), contentTypeOf(targetPath),
+        onMainThread<CloudDone>(
+            this, [this, targetPath, onSuccess, onFailure](const CloudResult<CloudDone>& uploaded) {
+                if (!uploaded.ok()) {
+                    const QString error = uploaded.error().describe();
+                    Log::error(QStringLiteral("Image upload failed: ") + error, Log::community());
+                    if (onFailure)
+                        onFailure(error);
+                    return;
+                }
+                Log::info(QStringLiteral("Image uploaded successfully"), Log::community());
+                RequestDownloadUrl(targetPath, onSuccess, onFailure);
+            }));
 }
 
 void CloudStorageManager::RequestDownloadUrl(const QString& targetPath, OnUploaded onSuccess,
@@ -74,12 +76,13 @@ void CloudStorageManager::RequestDownloadUrl(const QString& targetPath, OnUpload
         onMainThread<QString>(this, [onSuccess, onFailure](const CloudResult<QString>& link) {
             if (!link.ok()) {
                 const QString error = link.error().describe();
-                Log::error(QStringLiteral("Failed to get download URL: ") + error);
+                Log::error(QStringLiteral("Failed to get download URL: ") + error,
+                           Log::community());
                 if (onFailure)
                     onFailure(error);
                 return;
             }
-            Log::info(QStringLiteral("Download URL: ") + link.value());
+            Log::info(QStringLiteral("Download URL: ") + link.value(), Log::community());
             if (onSuccess)
                 onSuccess(link.value());
         }));
@@ -88,7 +91,8 @@ void CloudStorageManager::RequestDownloadUrl(const QString& targetPath, OnUpload
 void CloudStorageManager::DeleteImage(const QString& targetPath, OnDeleted onSuccess,
                                       OnFailure onFailure) {
     if (!_initialized) {
-        Log::error(QStringLiteral("CloudStorageManager: storage is not initialized"));
+        Log::error(QStringLiteral("CloudStorageManager: storage is not initialized"),
+                   Log::community());
         return;
     }
     storage->remove(targetPath,
@@ -96,13 +100,15 @@ void CloudStorageManager::DeleteImage(const QString& targetPath, OnDeleted onSuc
                                                       const CloudResult<CloudDone>& deleted) {
                         if (!deleted.ok()) {
                             Log::error(QStringLiteral("File deleted from ") + targetPath +
-                                       QStringLiteral(" failed."));
+                                           QStringLiteral(" failed."),
+                                       Log::community());
                             if (onFailure)
                                 onFailure(deleted.error().describe());
                             return;
                         }
                         Log::info(QStringLiteral("File deleted from ") + targetPath +
-                                  QStringLiteral(" successfully."));
+                                      QStringLiteral(" successfully."),
+                                  Log::community());
                         if (onSuccess)
                             onSuccess(QStringLiteral("Deleted ") + targetPath);
                     }));

@@ -30,7 +30,8 @@ bool DocumentStoreManager::isArtworkDocument(const Json& fields) {
 Task<void> DocumentStoreManager::AddArtworkToStoreAsync(const QString& id,
                                                         const Json& artworkDictionary) {
     Log::info(QStringLiteral("AddArtworkToStoreAsync ") +
-              QString::fromStdString(dumpJson(artworkDictionary)));
+                  QString::fromStdString(dumpJson(artworkDictionary)),
+              Log::community());
     Task<void> task;
     if (refuseUninitialized(task))
         return task;
@@ -38,16 +39,18 @@ Task<void> DocumentStoreManager::AddArtworkToStoreAsync(const QString& id,
                onMainThread<CloudDone>(this, [task](const CloudResult<CloudDone>& written) {
                    if (!written.ok())
                        Log::error(QStringLiteral("Writing the artworks document failed: ") +
-                                  written.error().describe());
+                                      written.error().describe(),
+                                  Log::community());
                    Log::info(
-                       QStringLiteral("Added data to the document in the artworks collection."));
+                       QStringLiteral("Added data to the document in the artworks collection."),
+                       Log::community());
                    task.setResult();
                }));
     return task;
 }
 
 Task<void> DocumentStoreManager::DeleteArtworkFromStoreAsync(const QString& id) {
-    Log::info(QStringLiteral("DeleteArtworkFromStoreAsync id=") + id);
+    Log::info(QStringLiteral("DeleteArtworkFromStoreAsync id=") + id, Log::community());
     Task<void> task;
     if (refuseUninitialized(task))
         return task;
@@ -55,12 +58,14 @@ Task<void> DocumentStoreManager::DeleteArtworkFromStoreAsync(const QString& id) 
                   onMainThread<CloudDone>(this, [task, id](const CloudResult<CloudDone>& deleted) {
                       if (deleted.ok()) {
                           Log::info(QStringLiteral("Successfully deleted artwork with ID: ") + id +
-                                    QStringLiteral(" from the artworks collection."));
+                                        QStringLiteral(" from the artworks collection."),
+                                    Log::community());
                           task.setResult();
                           return;
                       }
                       Log::error(QStringLiteral("Failed to delete artwork with ID: %1. Error: %2")
-                                     .arg(id, deleted.error().describe()));
+                                     .arg(id, deleted.error().describe()),
+                                 Log::community());
                       if (deleted.error().kind == QStringLiteral("not-found"))
                           task.setResult();
                       else
@@ -72,7 +77,7 @@ Task<void> DocumentStoreManager::DeleteArtworkFromStoreAsync(const QString& id) 
 Task<std::vector<CloudDocument>>
 DocumentStoreManager::FetchArtworkByUid(const QString& uid, bool myArtWork, bool isOnlyPublished,
                                         int currentPage, int pageSize) {
-    Log::info(QStringLiteral("FetchArtworkByUid uid=") + uid);
+    Log::info(QStringLiteral("FetchArtworkByUid uid=") + uid, Log::community());
     CloudQuery query{ARTWORKS, {}, std::pair(QStringLiteral("create_date"), true), pageSize, {}};
     if (myArtWork)
         query.where.push_back({QStringLiteral("uid"), uid.toStdString()});

@@ -34,7 +34,7 @@ DocumentStoreManager* DocumentStoreManager::instance() {
 void DocumentStoreManager::InitModule() {
     store = &CloudPlatform::instance().documents();
     _initialized = true;
-    Log::info(QStringLiteral("DocumentStoreManager initialized"));
+    Log::info(QStringLiteral("DocumentStoreManager initialized"), Log::community());
 }
 
 Task<bool> DocumentStoreManager::UserExistsAsync(const QString& uid) {
@@ -53,7 +53,7 @@ Task<bool> DocumentStoreManager::UserExistsAsync(const QString& uid) {
 }
 
 Task<void> DocumentStoreManager::AddUserToStoreAsync(const UserData& userData) {
-    Log::info(QStringLiteral("AddUserToStoreAsync uid=") + userData.uid);
+    Log::info(QStringLiteral("AddUserToStoreAsync uid=") + userData.uid, Log::community());
     Task<void> task;
     if (refuseUninitialized(task))
         return task;
@@ -61,8 +61,10 @@ Task<void> DocumentStoreManager::AddUserToStoreAsync(const UserData& userData) {
                onMainThread<CloudDone>(this, [task](const CloudResult<CloudDone>& written) {
                    if (!written.ok())
                        Log::error(QStringLiteral("Writing the users document failed: ") +
-                                  written.error().describe());
-                   Log::info(QStringLiteral("Added data to the document in the users collection."));
+                                      written.error().describe(),
+                                  Log::community());
+                   Log::info(QStringLiteral("Added data to the document in the users collection."),
+                             Log::community());
                    task.setResult();
                }));
     return task;
@@ -84,7 +86,8 @@ void DocumentStoreManager::FindLikes(const QString& userId, const QString& artwo
 
 Task<void> DocumentStoreManager::AddLikeToStoreAsync(const QString& userId,
                                                      const QString& artworkId) {
-    Log::info(QStringLiteral("AddLikeToStoreAsync userId=%1 artworkId=%2").arg(userId, artworkId));
+    Log::info(QStringLiteral("AddLikeToStoreAsync userId=%1 artworkId=%2").arg(userId, artworkId),
+              Log::community());
     Task<void> task;
     if (refuseUninitialized(task))
         return task;
@@ -92,8 +95,9 @@ Task<void> DocumentStoreManager::AddLikeToStoreAsync(const QString& userId,
         userId, artworkId, task, [this, task, userId, artworkId](std::vector<CloudDocument> likes) {
             if (!likes.empty()) {
                 Log::warning(QStringLiteral("A like for user ") + userId +
-                             QStringLiteral(" on artwork ") + artworkId +
-                             QStringLiteral(" already exists."));
+                                 QStringLiteral(" on artwork ") + artworkId +
+                                 QStringLiteral(" already exists."),
+                             Log::community());
                 task.setResult();
                 return;
             }
@@ -105,14 +109,16 @@ Task<void> DocumentStoreManager::AddLikeToStoreAsync(const QString& userId,
                                              artworkId](const CloudResult<QString>& added) {
                     if (added.ok()) {
                         Log::info(QStringLiteral("Successfully added like for user ") + userId +
-                                  QStringLiteral(" on artwork ") + artworkId +
-                                  QStringLiteral(" to the likes collection."));
+                                      QStringLiteral(" on artwork ") + artworkId +
+                                      QStringLiteral(" to the likes collection."),
+                                  Log::community());
                         if (AnalyticsManager* analytics = AnalyticsManager::instance())
                             analytics->LogSimpleEvent(AnalyticsManager::EVENT_NS_ARTWORK_FAV);
                     } else {
                         Log::error(QStringLiteral("Failed to add like for user %1 on artwork %2. "
                                                   "Error: %3")
-                                       .arg(userId, artworkId, added.error().describe()));
+                                       .arg(userId, artworkId, added.error().describe()),
+                                   Log::community());
                     }
                     task.setResult();
                 }));
@@ -123,7 +129,8 @@ Task<void> DocumentStoreManager::AddLikeToStoreAsync(const QString& userId,
 Task<void> DocumentStoreManager::DeleteLikeFromStoreAsync(const QString& userId,
                                                           const QString& artworkId) {
     Log::info(
-        QStringLiteral("DeleteLikeFromStoreAsync userId=%1 artworkId=%2").arg(userId, artworkId));
+        QStringLiteral("DeleteLikeFromStoreAsync userId=%1 artworkId=%2").arg(userId, artworkId),
+        Log::community());
     Task<void> task;
     if (refuseUninitialized(task))
         return task;
@@ -131,7 +138,8 @@ Task<void> DocumentStoreManager::DeleteLikeFromStoreAsync(const QString& userId,
         userId, artworkId, task, [this, task, userId, artworkId](std::vector<CloudDocument> likes) {
             if (likes.empty()) {
                 Log::warning(QStringLiteral("No like found for user ") + userId +
-                             QStringLiteral(" on artwork ") + artworkId + QStringLiteral("."));
+                                 QStringLiteral(" on artwork ") + artworkId + QStringLiteral("."),
+                             Log::community());
                 task.setResult();
                 return;
             }
@@ -155,12 +163,15 @@ void DocumentStoreManager::DeleteLikeDocuments(std::vector<CloudDocument> likes,
                                        done](const CloudResult<CloudDone>& deleted) {
             if (deleted.ok())
                 Log::info(QStringLiteral("Successfully deleted like document with ID ") + likeId +
-                          QStringLiteral(" for user ") + userId + QStringLiteral(" on artwork ") +
-                          artworkId + QStringLiteral(" from the likes collection."));
+                              QStringLiteral(" for user ") + userId +
+                              QStringLiteral(" on artwork ") + artworkId +
+                              QStringLiteral(" from the likes collection."),
+                          Log::community());
             else
                 Log::error(QStringLiteral("Failed to delete like document with ID %1 "
                                           "for user %2 on artwork %3. Error: %4")
-                               .arg(likeId, userId, artworkId, deleted.error().describe()));
+                               .arg(likeId, userId, artworkId, deleted.error().describe()),
+                           Log::community());
             DeleteLikeDocuments(likes, userId, artworkId, done);
         }));
 }
@@ -182,8 +193,9 @@ Task<QStringList> DocumentStoreManager::GetLikedArtworksForUserAsync(const QStri
                              readJson(like.fields, "artworkId", artworkId);
                              const QString id = QString::fromStdString(artworkId);
                              Log::info(QStringLiteral("artworkId = ") + id +
-                                       QStringLiteral(" for user ") + userId +
-                                       QStringLiteral(" in likes collection."));
+                                           QStringLiteral(" for user ") + userId +
+                                           QStringLiteral(" in likes collection."),
+                                       Log::community());
                              artworkIds.append(id);
                          }
                          task.setResult(artworkIds);
@@ -194,7 +206,8 @@ Task<QStringList> DocumentStoreManager::GetLikedArtworksForUserAsync(const QStri
 Task<void> DocumentStoreManager::SetPublishToStoreAsync(const QString& artworkId, bool publish) {
     const QString publishText = publish ? QStringLiteral("True") : QStringLiteral("False");
     Log::info(QStringLiteral("SetPublishToStoreAsync artworkId=%1 publish=%2")
-                  .arg(artworkId, publishText));
+                  .arg(artworkId, publishText),
+              Log::community());
     Task<void> task;
     if (refuseUninitialized(task))
         return task;
@@ -209,7 +222,8 @@ Task<void> DocumentStoreManager::SetPublishToStoreAsync(const QString& artworkId
                 }
                 if (!read.value()) {
                     Log::warning(QStringLiteral("No artwork with id ") + artworkId +
-                                 QStringLiteral(" exists."));
+                                     QStringLiteral(" exists."),
+                                 Log::community());
                     task.setResult();
                     return;
                 }
@@ -220,11 +234,13 @@ Task<void> DocumentStoreManager::SetPublishToStoreAsync(const QString& artworkId
                         if (updated.ok())
                             Log::info(
                                 QStringLiteral("Successfully set publish for artwork %1 to %2.")
-                                    .arg(artworkId, publishText));
+                                    .arg(artworkId, publishText),
+                                Log::community());
                         else
                             Log::error(QStringLiteral("Failed to set publish for artwork %1. "
                                                       "Error: %2")
-                                           .arg(artworkId, updated.error().describe()));
+                                           .arg(artworkId, updated.error().describe()),
+                                       Log::community());
                         task.setResult();
                     }));
             }));

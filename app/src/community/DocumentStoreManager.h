@@ -76,7 +76,7 @@ private:
     bool refuseUninitialized(const Task<T>& task) const {
         if (_initialized)
             return false;
-        Log::error(QStringLiteral("DocumentStoreManager is not initialized"));
+        Log::error(QStringLiteral("DocumentStoreManager is not initialized"), Log::community());
         task.setError(QStringLiteral("DocumentStoreManager is not initialized"));
         return true;
     }

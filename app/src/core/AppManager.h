@@ -158,7 +158,7 @@ public:
     void ToggleFavCheckpoint(int id);
     static Picture resizeTexture(const Picture& inputTexture, int maxWidth, int maxHeight);
 
-    // Fields shared with the screens, in the order the system declares them.
+    // Fields shared with the screens.
     std::shared_ptr<UserData> userData; // null while nobody is signed in
     std::vector<PromptConfig> promptConfigList;
     QStringList promptHistory;

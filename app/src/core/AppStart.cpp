@@ -13,8 +13,8 @@
 #include "screens/generate/GenerateScenes.h"
 #include "screens/generate/InpaintScenes.h"
 
-// The app's own scenes and what lives for the whole run. Screens of the other
-// modules register themselves here as they arrive.
+// Every scene of the app, and what lives for the whole run. Each module's
+// screens come in through its register function.
 
 namespace Tavelo {
 

@@ -10,6 +10,8 @@ Q_LOGGING_CATEGORY(httpCategory, "mureva.http")
 Q_LOGGING_CATEGORY(generationCategory, "mureva.generation")
 Q_LOGGING_CATEGORY(uiCategory, "mureva.ui")
 Q_LOGGING_CATEGORY(scenesCategory, "mureva.scenes")
+Q_LOGGING_CATEGORY(accountsCategory, "mureva.accounts")
+Q_LOGGING_CATEGORY(communityCategory, "mureva.community")
 
 const QLoggingCategory& app() {
     return appCategory();
@@ -28,6 +30,12 @@ const QLoggingCategory& ui() {
 }
 const QLoggingCategory& scenes() {
     return scenesCategory();
+}
+const QLoggingCategory& accounts() {
+    return accountsCategory();
+}
+const QLoggingCategory& community() {
+    return communityCategory();
 }
 
 void info(const QString& text, const QLoggingCategory& category) {

@@ -19,6 +19,8 @@ const QLoggingCategory& http();       // "mureva.http"
 const QLoggingCategory& generation(); // "mureva.generation"
 const QLoggingCategory& ui();         // "mureva.ui"
 const QLoggingCategory& scenes();     // "mureva.scenes": loading screens and their QML
+const QLoggingCategory& accounts();   // "mureva.accounts": sign-in and the kept secrets
+const QLoggingCategory& community();  // "mureva.community": the document store and uploads
 
 void info(const QString& text, const QLoggingCategory& category = app());
 void warning(const QString& text, const QLoggingCategory& category = app());

@@ -102,11 +102,6 @@ template <typename T>
 class Task : public TaskBase<T> {
 public:
     Task() = default;
-    static Task fromResult(T value) {
-        Task task;
-        task.setResult(std::move(value));
-        return task;
-    }
     static Task fromError(const QString& message) {
         Task task;
         task.setError(message);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/AppManager.h"
-#include "pipeline/PipelineFixture.h"
+#include "support/PipelineFixture.h"
 #include "platform/gallery/FakeGalleryBridge.h"
 #include "platform/share/PhotoAlbum.h"
 #include "support/AppWindow.h"

@@ -5,7 +5,7 @@
 // replies.
 
 #include "generation/RequestDescription.h"
-#include "pipeline/PipelineFixture.h"
+#include "support/PipelineFixture.h"
 #include "pipeline/ScriptedBackEnd.h"
 
 #include <QBuffer>

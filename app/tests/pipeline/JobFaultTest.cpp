@@ -2,7 +2,7 @@
 // leave the progress screen waiting for ever or hid what went wrong. The
 // cloud server signs in; a scripted back end gives the replies.
 
-#include "pipeline/PipelineFixture.h"
+#include "support/PipelineFixture.h"
 #include "pipeline/ScriptedBackEnd.h"
 
 namespace Tavelo::Testing {

@@ -2,7 +2,7 @@
 // diffusion-preview processes, on both routes.
 
 #include "generation/Thumbnails.h"
-#include "pipeline/PipelineFixture.h"
+#include "support/PipelineFixture.h"
 #include "platform/Dates.h"
 
 #include <QDir>
@@ -14,6 +14,15 @@ using State = AppManager::State;
 
 class JobRoadTest : public PipelineFixture {
 protected:
+    // Stored artworks are filed under the day they were made: the clock stands
+    // still for the test, so a run that crosses midnight files them under the
+    // day the test expects.
+    JobRoadTest() {
+        const QDateTime started = QDateTime::currentDateTime();
+        Dates::setClock([started] { return started; });
+    }
+    ~JobRoadTest() override { Dates::setClock({}); }
+
     std::optional<Picture> pictureFile(const QString& name) {
         const auto bytes = DataFolder::readBytes(name);
         return bytes ? Picture::decode(*bytes) : std::nullopt;

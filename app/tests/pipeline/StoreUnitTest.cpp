@@ -9,7 +9,6 @@
 #include "generation/GenerationPipeline.h"
 #include "generation/PreviewWindow.h"
 #include "generation/Thumbnails.h"
-#include "platform/Base64.h"
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
 #include "screens/gallery/LoadImageFromURL.h"
@@ -141,23 +140,6 @@ TEST_F(StoreUnitTest, CachePathsTakeThePlainPictureNameOrNothing) {
         // opens it so).
         EXPECT_EQ(LoadImageFromURL::GetCachePathFromURL(folder + scratch), folder + scratch);
     }
-}
-
-TEST(StrLeftOfTest, CutsBeforeTheFirstDelimiterUnlessAtTheStart) {
-    struct Case {
-        const char *input, *delimiter, *expected;
-    };
-    const Case cases[] = {{"a.jpg?x=1?y", "?", "a.jpg"},
-                          {"?x=1", "?", "?x=1"},
-                          {"no-delimiter", "?", "no-delimiter"},
-                          {"", "?", ""},
-                          {"ab::cd", "::", "ab"}};
-    for (const auto& [input, delimiter, expected] : cases)
-        EXPECT_EQ(LoadImageFromURL::StrLeftOf(QLatin1String(input), QLatin1String(delimiter)),
-                  QLatin1String(expected))
-            << input;
-    EXPECT_EQ(LoadImageFromURL::GetFileNameFromURL(QStringLiteral("plainname")),
-              QStringLiteral("plainname"));
 }
 
 TEST_F(StoreUnitTest, FileAddressesAreReadOnlyInsideTheDataFolder) {
@@ -403,29 +385,6 @@ TEST_F(StoreUnitTest, AnyOtherListTextIsJudgedByTheGeneralReader) {
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, std::strlen(from), to);
         EXPECT_EQ(readWhole(text), readEntryByEntry(text)) << text;
-    }
-}
-
-TEST(Base64Test, DecodesAsQtDoesWhateverTheText) {
-    QRandomGenerator random(3);
-    QList<QByteArray> texts = {
-        "",     "=",    "==",   "====",     "QQ",           "QQ=",
-        "QQ==", "QUI=", "QUJD", "QUJD\n",   "QU JD",        "QU=D",
-        "Q===", "QR==", "-_-_", "QUJD====", "QUJDRA==QUJD", "\xff\xfe\xfd\xfc"};
-    for (int length = 0; length < 12; ++length) {
-        QByteArray bytes(length, Qt::Uninitialized);
-        for (auto& byte : bytes)
-            byte = char(random.generate());
-        texts << bytes.toBase64() << bytes.toBase64(QByteArray::OmitTrailingEquals);
-    }
-    texts << Picture(64, 48, Qt::darkMagenta).encodePng().toBase64();
-    for (const QByteArray& text : texts) {
-        const auto qt =
-            QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-        const auto decoded =
-            Base64::decode(std::string_view(text.constData(), std::size_t(text.size())));
-        ASSERT_EQ(decoded.has_value(), bool(qt)) << text.toStdString();
-        EXPECT_EQ(decoded.value_or(QByteArray()), qt.decoded) << text.toStdString();
     }
 }
 

@@ -38,10 +38,10 @@ TEST_F(LayoutsTest, TheScreenAndItsPopupsComeUpCleanly) {
         QString(QStringLiteral("a very long prompt with many words ")).repeated(12));
     screen->OnAdvanceSettingOpen();
     EXPECT_EQ(appWindow.look(QStringLiteral("txt2img-long-prompt"), log), QStringList{});
-    if (auto* form = screenItem()->findChild<QQuickItem*>(QStringLiteral("generateForm"))) {
-        form->setProperty("contentY", form->property("contentHeight").toReal() - form->height());
-        EXPECT_EQ(appWindow.look(QStringLiteral("txt2img-advanced"), log), QStringList{});
-    }
+    auto* form = screenItem()->findChild<QQuickItem*>(QStringLiteral("generateForm"));
+    ASSERT_NE(form, nullptr);
+    form->setProperty("contentY", form->property("contentHeight").toReal() - form->height());
+    EXPECT_EQ(appWindow.look(QStringLiteral("txt2img-advanced"), log), QStringList{});
 
     AppManager::instance()->setTagFilterBy(QStringLiteral("All"));
     screen->OnPopupTags();

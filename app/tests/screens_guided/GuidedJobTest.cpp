@@ -1,7 +1,7 @@
 // Guided themes' jobs from their last panel to pictures painted by
 // diffusion-preview behind tavelo-cloud, with the values each theme fixes.
 
-#include "pipeline/PipelineFixture.h"
+#include "support/PipelineFixture.h"
 #include "platform/gallery/FakeGalleryBridge.h"
 #include "screens/generate/GenerateScenes.h"
 #include "screens_guided/GuidedFixture.h"

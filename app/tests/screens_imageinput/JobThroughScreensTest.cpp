@@ -2,7 +2,7 @@
 // painted by diffusion-preview behind tavelo-cloud, with the record the
 // mode asks for.
 
-#include "pipeline/PipelineFixture.h"
+#include "support/PipelineFixture.h"
 #include "platform/gallery/FakeGalleryBridge.h"
 #include "screens/generate/GenerateScenes.h"
 #include "screens/generate/UIGenerateScreenInpaint.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/AnalyticsManager.h"
-#include "pipeline/PipelineFixture.h"
+#include "support/PipelineFixture.h"
 #include "screens/gallery/UIMyArtScreen.h"
 
 #include <QDateTime>

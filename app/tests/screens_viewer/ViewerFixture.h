@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pipeline/PipelineFixture.h"
+#include "support/PipelineFixture.h"
 #include "platform/share/PhotoAlbum.h"
 #include "platform/share/ShareSheet.h"
 #include "screens/gallery/UIEditArtworkScreen.h"

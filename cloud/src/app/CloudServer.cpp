@@ -74,7 +74,7 @@ int serve(const ServeOptions& options) {
     // artworks' links to its objects.
     ObjectStore objects(*store, options.dataDir / "objects");
 
-    // Every module of the server, in one place; the generation module joins here.
+    // Every module of the server, in one place.
     std::vector<std::unique_ptr<ServiceModule>> modules;
     modules.push_back(std::make_unique<AuthModule>(signer, AuthSettings{}));
     modules.push_back(std::make_unique<DocumentModule>(objects));

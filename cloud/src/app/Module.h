@@ -3,8 +3,8 @@
 // The seam every part of the server plugs into. A module registers its
 // routes on the router with what the context lends it; the composition root
 // (CloudServer) builds the context once and calls each registered module.
-// The generation module joins by implementing ServiceModule and being added
-// to the list in CloudServer.cpp.
+// A part joins by implementing ServiceModule and being added to the list in
+// CloudServer.cpp.
 
 #include "mureva/common/Metrics.h"
 #include "mureva/common/Router.h"

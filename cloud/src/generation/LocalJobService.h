@@ -81,6 +81,12 @@ private:
     std::unordered_map<std::string, std::size_t> unfinishedByUser_;
     long long nextSeq_ = 1;
 
+    // One thread keeps the store's writes in order. It holds the writes of jobs
+    // in flight: one when a job is taken, one when it starts, one when it ends,
+    // and one per sweep; jobs are taken only while their user has fewer than
+    // perUserQueueLimit unfinished. The bound is a backstop for memory far above
+    // that: a new job that finds the queue full is refused with a 503 before
+    // anything of it is kept, and a later write refused there is logged.
     mureva::common::WorkerPool writer_{1, 1u << 20};
     std::condition_variable sweepWake_;
     bool stopping_ = false;

@@ -42,9 +42,12 @@ void addRelayRoute(Router& router, const GenerationSettings& settings, VerifyUse
         verify(request); // HttpError 401 becomes the reply
         ordered_json body = parseJsonObject(request);
         auto apiName = body.find("api_name");
-        if (apiName == body.end() || !apiName->is_string())
-            throw HttpError(400, "invalid-argument",
-                            "\"api_name\" is required: \"txt2img\", \"img2img\" or \"progress\"");
+        if (apiName == body.end() || !apiName->is_string()) {
+            reply(errorResponse(
+                400, "invalid-argument",
+                "\"api_name\" is required: \"txt2img\", \"img2img\" or \"progress\""));
+            return;
+        }
         std::string server = serverFor(settings, body);
         ClientRequest forward;
         if (*apiName == "progress") {
@@ -59,8 +62,10 @@ void addRelayRoute(Router& router, const GenerationSettings& settings, VerifyUse
                                    .dump(-1, ' ', false, ordered_json::error_handler_t::replace),
                        .timeout = settings.relayTimeout};
         } else {
-            throw HttpError(400, "invalid-argument",
-                            "unknown \"api_name\": use \"txt2img\", \"img2img\" or \"progress\"");
+            reply(errorResponse(
+                400, "invalid-argument",
+                "unknown \"api_name\": use \"txt2img\", \"img2img\" or \"progress\""));
+            return;
         }
         // The reply waits on the socket; no thread is held while the job runs.
         client.send(std::move(forward), [reply](ClientReply answer) { reply(relayed(answer)); });

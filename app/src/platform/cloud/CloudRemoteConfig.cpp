@@ -1,5 +1,6 @@
 #include "platform/cloud/CloudRemoteConfig.h"
 
+#include "platform/Dates.h"
 #include "platform/cloud/CloudJson.h"
 #include "platform/cloud/CloudRoutes.h"
 
@@ -40,7 +41,7 @@ void CloudRemoteConfig::fetch(int cacheLifetimeSeconds, Done<CloudDone> done) {
     CloudHttpRequest request{"GET", CloudRoutes::CONFIG};
     {
         std::lock_guard lock(_mutex);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = Dates::utcNow();
         if (_hasFetched && _info.lastFetchStatus == LastFetchStatus::Success &&
             _info.fetchTime.secsTo(now) < cacheLifetimeSeconds) {
             done(CloudDone{});
@@ -77,7 +78,7 @@ void CloudRemoteConfig::finishFetch(const CloudResult<CloudHttpReply>& reply,
     const CloudHttpReply& r = reply.value();
     if (r.status == 429) {
         const int retryAfter = r.headers.value("retry-after", "60").toInt();
-        _info.throttledEndTime = QDateTime::currentDateTimeUtc().addSecs(qMax(retryAfter, 1));
+        _info.throttledEndTime = Dates::utcNow().addSecs(qMax(retryAfter, 1));
         fail(FetchFailureReason::Throttled,
              CloudError{429, QStringLiteral("throttled"),
                         QStringLiteral("Remote configuration fetches are throttled"), false});
@@ -103,7 +104,7 @@ void CloudRemoteConfig::finishFetch(const CloudResult<CloudHttpReply>& reply,
     }
     _hasFetched = true;
     _info.lastFetchStatus = LastFetchStatus::Success;
-    _info.fetchTime = QDateTime::currentDateTimeUtc();
+    _info.fetchTime = Dates::utcNow();
     lock.unlock();
     done(CloudDone{});
 }

@@ -41,9 +41,6 @@ private:
     std::string line_;
 };
 
-inline LogLine logDebug(std::string_view category, std::string_view message) {
-    return LogLine(LogLevel::Debug, category, message);
-}
 inline LogLine logInfo(std::string_view category, std::string_view message) {
     return LogLine(LogLevel::Info, category, message);
 }

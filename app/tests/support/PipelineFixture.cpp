@@ -1,4 +1,4 @@
-#include "pipeline/PipelineFixture.h"
+#include "support/PipelineFixture.h"
 
 #include "accounts/CredentialStore.h"
 #include "platform/Json.h"
