@@ -1,5 +1,3 @@
-// The pipeline area's and the gallery's fixtures (real servers, the app's
-// modules, My Art's scenes), compiled into this program too rather than
-// written twice.
-#include "pipeline/PipelineFixture.cpp"
+// The gallery's fixture (My Art's scenes and artworks on the real servers),
+// compiled into this program too rather than written twice.
 #include "screens_myart/GalleryFixture.cpp"
