@@ -2,8 +2,7 @@
 // creator wins, nobody's acknowledged write is replaced by a write decided
 // before it, and a link serves only its owner's bytes.
 
-#include "BackendTest.h"
-#include "CloudProcess.h"
+#include "TwoUsersTest.h"
 
 #include <gtest/gtest.h>
 #include <latch>
@@ -58,18 +57,7 @@ std::size_t winnerOf(const std::vector<ApiReply>& replies, const std::string& wh
     return winner;
 }
 
-class ConcurrentWriteTest : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        if (cloud.unavailable())
-            GTEST_SKIP() << tavelo::documents::testing::postgresSkipMessage();
-        alice = cloud.signUp("alice@example.com");
-        bob = cloud.signUp("bob@example.com");
-    }
-
-    CloudProcess cloud{GetParam()};
-    Session alice, bob;
-};
+class ConcurrentWriteTest : public tavelo::cloud::testing::TwoUsersTest {};
 
 ordered_json artwork(const std::string& uid, int round) {
     return {{"fields", {{"uid", uid}, {"create_date", round}, {"publish", false}}}};

@@ -1,5 +1,4 @@
-#include "BackendTest.h"
-#include "CloudProcess.h"
+#include "TwoUsersTest.h"
 #include "storage/DownloadLink.h"
 #include "util/Crypto.h"
 
@@ -33,19 +32,14 @@ ordered_json withLinks(ordered_json fields, const ordered_json& image,
     return fields;
 }
 
-// A real 1x1 PNG.
-const std::string png = std::string(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\r"
-    "IDATx\x9c\x63\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae\x42\x60\x82",
-    67);
+const std::string& png = tavelo::cloud::testing::onePixelPng;
 
-class DocumentAccessTest : public ::testing::TestWithParam<std::string> {
+class DocumentAccessTest : public tavelo::cloud::testing::TwoUsersTest {
 protected:
     void SetUp() override {
-        if (cloud.unavailable())
-            GTEST_SKIP() << tavelo::documents::testing::postgresSkipMessage();
-        alice = cloud.signUp("alice@example.com");
-        bob = cloud.signUp("bob@example.com");
+        TwoUsersTest::SetUp();
+        if (IsSkipped())
+            return;
         admin = cloud.signUp("admin@example.com");
         int status = -1;
         cloud.runCommand({"admin", "grant", "admin@example.com"}, &status);
@@ -76,8 +70,7 @@ protected:
     // The start of the links this server makes (no --public-url: its listen address).
     std::string publicUrl() const { return "http://127.0.0.1:" + std::to_string(cloud.port()); }
 
-    CloudProcess cloud{GetParam()};
-    Session alice, bob, admin;
+    Session admin;
     std::string aliceLike;
 };
 

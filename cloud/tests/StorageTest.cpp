@@ -1,5 +1,4 @@
-#include "BackendTest.h"
-#include "CloudProcess.h"
+#include "TwoUsersTest.h"
 #include "mureva/common/PercentEncoding.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +9,9 @@ using tavelo::cloud::testing::targetOf;
 
 namespace {
 
-// A real 1x1 PNG.
-const std::string png = std::string(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\r"
-    "IDATx\x9c\x63\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae\x42\x60\x82",
-    67);
+const std::string& png = tavelo::cloud::testing::onePixelPng;
 
-class StorageTest : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        if (cloud.unavailable())
-            GTEST_SKIP() << tavelo::documents::testing::postgresSkipMessage();
-        alice = cloud.signUp("alice@example.com");
-        bob = cloud.signUp("bob@example.com");
-    }
-
-    CloudProcess cloud{GetParam()};
-    Session alice, bob;
-};
+class StorageTest : public tavelo::cloud::testing::TwoUsersTest {};
 
 } // namespace
 
