@@ -92,8 +92,7 @@ Decoded decode(AiData::StableDiffusionImageData& data, std::size_t allowed,
         images.shrink_to_fit();
     }
     decoded.considered = images.size();
-    for (std::size_t n = 0; n < images.size(); ++n)
-        decoded.seeds.push_back(seedOfPicture(data, n, images.size()));
+    decoded.seeds = seedsOfPictures(data, images.size());
     for (std::size_t n = 0; n < images.size(); ++n) {
         QString problem;
         auto entry = entryOf(images[n], limits, problem);
