@@ -134,8 +134,6 @@ if [ -n "${FRESH_MACHINE_OUT:-}" ]; then
 fi
 
 git clone -q "$repo" "$root/work/project" || fail "cloning $repo into the root failed"
-# The specification folder beside the project, read only here.
-if [ -d "$repo/../shared" ]; then cp -aL "$repo/../shared/." "$root/work/shared" 2>/dev/null || true; fi
 
 chroot "$root" true 2>/dev/null || fail "entering the root: chroot not permitted; run as root with the right to chroot"
 echo "fresh-machine: fresh Debian 12 root at $root; running: ${cmd[*]}"
