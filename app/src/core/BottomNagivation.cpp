@@ -1,7 +1,9 @@
 #include "core/BottomNagivation.h"
 
 #include "core/AppManager.h"
+#include "generation/GenerationPipeline.h"
 #include "platform/SceneManager.h"
+#include "screens/jobs/PopupJobs.h"
 #include "ui/UIButton.h"
 
 #include <QColor>
@@ -23,10 +25,17 @@ BottomNagivation::BottomNagivation(QObject* parent)
     : QObject(parent)
     , discoverButton(new UIButton(this))
     , generateButton(new UIButton(this))
-    , myArtButton(new UIButton(this)) {
+    , myArtButton(new UIButton(this))
+    , jobsButton(new UIButton(this)) {
     discoverButton->setText(QStringLiteral("Discover"));
     generateButton->setText(QStringLiteral("Create"));
     myArtButton->setText(QStringLiteral("My Art"));
+    jobsButton->setText(QStringLiteral("Jobs"));
+}
+
+JobQueue* BottomNagivation::jobs() const {
+    const GenerationPipeline* pipeline = GenerationPipeline::instance();
+    return pipeline ? pipeline->jobs() : nullptr;
 }
 
 void BottomNagivation::Start() {
@@ -40,10 +49,13 @@ void BottomNagivation::Start() {
     connect(myArtButton, &UIButton::clicked, this,
             [] { navigate(State::BROWSING, [] { return AppManager::MY_ART_SCREEN; }); });
 
+    connect(jobsButton, &UIButton::clicked, this, [this] { PopupJobs::open(this); });
+
     const QString active = SceneManager::instance().activeSceneName();
     colourButton(discoverButton, active == AppManager::DISCOVER_SCREEN);
     colourButton(generateButton, active.toLower().startsWith(QStringLiteral("generatescreen")));
     colourButton(myArtButton, active == AppManager::MY_ART_SCREEN);
+    colourButton(jobsButton, false);
 }
 
 // The button's icon and label take their colour from the button.

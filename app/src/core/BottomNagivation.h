@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/JobQueue.h"
 #include "ui/UIButton.h"
 
 #include <QObject>
@@ -9,8 +10,10 @@
 namespace Tavelo {
 
 // The bottom navigation bar: Discover, Create and My Art, the one of the
-// current screen in the active colour. It is built anew with every screen
-// that shows it, so it colours itself once, when its screen starts.
+// current screen in the active colour, and Jobs, which opens the sheet of the
+// user's jobs and carries a badge with the number not yet finished. It is
+// built anew with every screen that shows it, so it colours itself once,
+// when its screen starts.
 class BottomNagivation : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -18,6 +21,8 @@ class BottomNagivation : public QObject {
     Q_PROPERTY(Tavelo::UIButton* discoverButton MEMBER discoverButton CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* generateButton MEMBER generateButton CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* myArtButton MEMBER myArtButton CONSTANT)
+    Q_PROPERTY(Tavelo::UIButton* jobsButton MEMBER jobsButton CONSTANT)
+    Q_PROPERTY(Tavelo::JobQueue* jobs READ jobs CONSTANT)
 public:
     explicit BottomNagivation(QObject* parent = nullptr);
 
@@ -27,6 +32,8 @@ public:
     UIButton* discoverButton;
     UIButton* generateButton;
     UIButton* myArtButton;
+    UIButton* jobsButton;
+    JobQueue* jobs() const;
     QString inactiveColor = QStringLiteral("#8696AB");
     // White: the brightest text on the dark bar, well apart from the grey.
     QString activeColor = QStringLiteral("#FFFFFF");

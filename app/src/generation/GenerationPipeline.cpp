@@ -1,10 +1,12 @@
 #include "generation/GenerationPipeline.h"
 
 #include "accounts/AuthManager.h"
+#include "accounts/UserData.h"
 #include "core/AnalyticsManager.h"
 #include "core/AppManager.h"
 #include "core/RemoteConfigManager.h"
 #include "core/SingleInstance.h"
+#include "generation/ArtworkStore.h"
 #include "generation/BackEndCalls.h"
 #include "generation/OffMainThread.h"
 #include "generation/PreviewWindow.h"
@@ -15,12 +17,52 @@
 
 namespace Tavelo {
 
-GenerationPipeline::GenerationPipeline(QObject* parent)
-    : QObject(parent) {
-    claimSingleInstance(s_instance, this);
+namespace {
+
+// The message of the back end's own error reply ({"error": {"code",
+// "message"}}); none for any other body.
+std::optional<QString> backEndErrorMessage(const QByteArray& body) {
+    const auto reply = parseJson(std::string_view(body.constData(), std::size_t(body.size())));
+    std::string message;
+    if (!reply || !reply->is_object() || !reply->contains("error") ||
+        !readJson((*reply)["error"], "message", message) || message.empty())
+        return std::nullopt;
+    return QString::fromStdString(message);
 }
 
-GenerationPipeline::~GenerationPipeline() = default;
+} // namespace
+
+GenerationPipeline::GenerationPipeline(QObject* parent)
+    : QObject(parent)
+    , m_jobs(new JobQueue(this)) {
+    claimSingleInstance(s_instance, this);
+    if (s_instance != this)
+        return;
+    QPointer<GenerationPipeline> self(this);
+    m_loginListener = AuthManager::onLoginSuccess.subscribe([self](const UserData&) {
+        Engine::post([self] {
+            // Signing in again while the jobs are followed (a fresh session)
+            // leaves them alone.
+            if (self && !std::exchange(self->m_following, true))
+                self->resumeStoredJobs();
+        });
+    });
+    m_logoutListener = AuthManager::onLogout.subscribe([self] {
+        Engine::post([self] {
+            if (!self)
+                return;
+            self->m_following = false;
+            self->m_shown = nullptr;
+            for (GenerationJob* job : self->m_jobs->list())
+                Engine::instance().stopRoutines(job);
+        });
+    });
+}
+
+GenerationPipeline::~GenerationPipeline() {
+    AuthManager::onLoginSuccess.unsubscribe(m_loginListener);
+    AuthManager::onLogout.unsubscribe(m_logoutListener);
+}
 
 GenerationPipeline* GenerationPipeline::instance() {
     return s_instance;
@@ -46,10 +88,10 @@ void GenerationPipeline::GenerateImage(RequestType requestType) {
     Log::info(QStringLiteral("GenerateImage requestType = ") + requestTypeName(requestType) +
                   QStringLiteral(" promptConfig = ") + config->Serialize(),
               Log::generation());
-    // The routines of an earlier job end here: whatever they still wait for
-    // can no longer reach this job's fields.
-    Engine::instance().stopRoutines(this);
-    setServerUnreachable(false);
+    auto* job =
+        new GenerationJob(*config, RemoteConfigManager::GetValueBoolean(LOCAL_DOCKER_KEY), m_jobs);
+    m_shown = job;
+    setServerUnreachable(job, false);
     app->generateImageRequestType = requestType;
     app->server_error_msg = QString();
     app->createImageStatus = QStringLiteral("");
@@ -58,46 +100,143 @@ void GenerationPipeline::GenerateImage(RequestType requestType) {
     // The state comes first so that a job record that cannot be built ends
     // the job in the error state instead of being overwritten by it.
     app->SetState(AppManager::State::CREATING_IMAGE);
-    if (RemoteConfigManager::GetValueBoolean(LOCAL_DOCKER_KEY)) {
-        Engine::instance().startRoutine(this, MakeAPIRequestLocal(requestType));
-        Engine::instance().startRoutine(this, CheckProgressLocal(requestType, POLL_DELAY_SECONDS));
-    } else {
-        Engine::instance().startRoutine(this, MakeAPIRequestRunpod(requestType));
-    }
+    m_jobs->add(job);
+    startJob(job);
     app->LoadScene(AppManager::CREATING_ARTWORK_SCREEN);
     if (auto* analytics = AnalyticsManager::instance())
         analytics->LogNormalEvent(AnalyticsManager::EVENT_NS_GENERATE,
                                   QStringLiteral("requestType"), requestTypeName(requestType));
 }
 
-std::optional<QByteArray> GenerationPipeline::jobBody(RequestType requestType) {
-    const PromptConfig* config = AppManager::instance()->getPromptConfig(requestType);
-    auto parameters = config->GenerateRequestParameters();
+void GenerationPipeline::startJob(GenerationJob* job) {
+    if (!job->selfHosted()) {
+        Engine::instance().startRoutine(job, MakeAPIRequestRunpod(job));
+        return;
+    }
+    if (m_jobs->nextSelfHostedTurn() != job) {
+        publish(job);
+        return;
+    }
+    Engine::instance().startRoutine(job, MakeAPIRequestLocal(job));
+    Engine::instance().startRoutine(job, CheckProgressLocal(job, POLL_DELAY_SECONDS));
+}
+
+void GenerationPipeline::startNextSelfHostedTurn() {
+    if (GenerationJob* next = m_jobs->nextSelfHostedTurn())
+        startJob(next);
+}
+
+void GenerationPipeline::keepWorking() {
+    auto* app = AppManager::instance();
+    if (!m_shown || !app)
+        return;
+    m_shown = nullptr;
+    setServerUnreachable(nullptr, false);
+    app->SetState(AppManager::State::INPUT_PROMPT);
+}
+
+void GenerationPipeline::retry(GenerationJob* job) {
+    if (!job || !job->canRetry())
+        return;
+    auto* copy = new GenerationJob(job->config(),
+                                   RemoteConfigManager::GetValueBoolean(LOCAL_DOCKER_KEY), m_jobs);
+    m_jobs->add(copy);
+    startJob(copy);
+}
+
+void GenerationPipeline::open(GenerationJob* job) {
+    auto* app = AppManager::instance();
+    auto* store = ArtworkStore::instance();
+    if (!job || !job->canOpen() || !app || !store)
+        return;
+    std::vector<Artwork> artworks;
+    for (Artwork& artwork : store->myArtworkList())
+        if (job->artworkIds().contains(artwork.id))
+            artworks.push_back(std::move(artwork));
+    if (artworks.empty()) {
+        job->setNote(QStringLiteral("Its pictures were deleted"));
+        return;
+    }
+    const int count = int(artworks.size());
+    loadMyArtworkAsPreview(std::move(artworks), 0, count, 0);
+    app->generateImageRequestType = job->requestType();
+    app->SetState(AppManager::State::EDITING_IMAGE);
+    app->LoadScene(AppManager::EDIT_ARTWORK_SCREEN);
+}
+
+void GenerationPipeline::resumeStoredJobs() {
+    // The stored list is read once a run; after a sign-out the jobs in
+    // memory are the stored ones.
+    if (!std::exchange(m_storeRead, true))
+        m_jobs->load();
+    for (GenerationJob* job : m_jobs->list()) {
+        switch (job->status()) {
+        case GenerationJob::Status::Waiting:
+            break; // started in turn below
+        case GenerationJob::Status::Sent:
+        case GenerationJob::Status::Queued:
+        case GenerationJob::Status::Running:
+            Log::info(QStringLiteral("Resuming job ") + job->id(), Log::generation());
+            if (!job->selfHosted()) {
+                if (job->remoteId().isEmpty())
+                    unavailable(job); // never answered before the app closed
+                else
+                    Engine::instance().startRoutine(job, CheckProgressRunpod(job, 0, 0));
+            } else {
+                Engine::instance().startRoutine(job, CheckResultLocal(job, 0, 0));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    // Waiting self-hosted jobs start once no sent one of theirs is followed.
+    startNextSelfHostedTurn();
+    for (GenerationJob* job : m_jobs->list())
+        if (!job->selfHosted() && job->status() == GenerationJob::Status::Waiting)
+            startJob(job);
+}
+
+std::optional<QByteArray> GenerationPipeline::jobBody(GenerationJob* job) {
+    auto parameters = job->config().GenerateRequestParameters();
     if (!parameters) {
         Log::error(QStringLiteral("The job cannot be made: ") + parameters.message(),
                    Log::generation());
-        fail(parameters.message());
+        fail(job, parameters.message());
         return std::nullopt;
     }
-    const Json job = parameters.value()->toJson();
-    _picturesOfJob = ReplyPictures::picturesOfBatch(job.value("batch_size", 1) *
-                                                    std::max(job.value("n_iter", 1), 1));
-    QByteArray body = QByteArray::fromStdString(dumpJson(job));
+    Json record = parameters.value()->toJson();
+    if (job->selfHosted())
+        record["job_id"] = job->id().toStdString();
+    QByteArray body = QByteArray::fromStdString(dumpJson(record));
     Log::info(QString::fromUtf8(body), Log::generation());
     DataFolder::writeBytes(DataFolder::path() + u'/' + REQUEST_FILE, body);
     return body;
 }
 
-Routine GenerationPipeline::SendJob(RequestType requestType, const char* path, Call& call) {
-    AppManager::instance()->runpod_task_id = QString();
-    const auto body = jobBody(requestType);
+Routine GenerationPipeline::SendJob(GenerationJob* job, const char* path, Call& call) {
+    if (job == m_shown)
+        AppManager::instance()->runpod_task_id = QString();
+    const auto body = jobBody(job);
     if (!body)
         co_return;
+    job->setStatus(GenerationJob::Status::Sent);
+    // The self-hosted back end keeps the job under the app's id from the
+    // moment it arrives, so the job is stored before it leaves.
+    changed(job);
     co_await PostWithFreshToken(QLatin1String(path), *body, call);
-    if (!call.succeeded()) {
-        logFailure(call, true);
-        fail(call.error);
+    if (call.succeeded())
+        co_return;
+    if (call.request && call.request->responseCode() == 409 && job->cancelRequested()) {
+        cancelled(job);
+        co_return;
     }
+    // The per-user limit's refusal names the limit: the user is told that,
+    // not the status line.
+    if (call.request && call.request->responseCode() == 429)
+        call.error = backEndErrorMessage(call.request->bytes()).value_or(call.error);
+    logFailure(call, true);
+    fail(job, call.error);
 }
 
 Routine GenerationPipeline::PostWithFreshToken(QString path, QByteArray body, Call& call) {
@@ -126,23 +265,31 @@ Routine GenerationPipeline::PostWithFreshToken(QString path, QByteArray body, Ca
         call.error = call.request->error();
 }
 
-Routine GenerationPipeline::FinishJob(RequestType requestType,
-                                      AiData::StableDiffusionImageData data) {
+Routine GenerationPipeline::FinishJob(GenerationJob* job, AiData::StableDiffusionImageData data) {
     const auto decoding = offMainThread(
-        [data = std::move(data), allowed = _picturesOfJob, limits = replyLimits]() mutable {
-            return ReplyPictures::decode(data, allowed, limits);
-        });
+        [data = std::move(data), allowed = ReplyPictures::picturesOfBatch(job->config().batch_size),
+         limits = replyLimits]() mutable { return ReplyPictures::decode(data, allowed, limits); });
     co_await decoding;
     const auto decoded = decoding.result();
     if (decoded->pictures.empty()) {
-        fail(decoded->considered == 0
-                 ? QStringLiteral("The job ended without pictures")
-                 : QStringLiteral("None of the job's pictures could be read. ") +
-                       decoded->firstProblem + u'.');
+        fail(job, decoded->considered == 0
+                      ? QStringLiteral("The job ended without pictures")
+                      : QStringLiteral("None of the job's pictures could be read. ") +
+                            decoded->firstProblem + u'.');
         co_return;
     }
-    HandleResponseComplete(requestType, *decoded);
-    AppManager::instance()->SetState(AppManager::State::EDITING_IMAGE);
+    // Finished is stored with the first artwork's commit, so a restart in
+    // between never lands the pictures a second time.
+    job->setStatus(GenerationJob::Status::Finished);
+    if (job->cancelRequested())
+        job->setNote(CANCEL_TOO_LATE_NOTE);
+    if (job == m_shown) {
+        keepPictures(job->config(), *decoded, job);
+        AppManager::instance()->SetState(AppManager::State::EDITING_IMAGE);
+    } else {
+        LandUnshown(job, *decoded);
+    }
+    ended(job);
 }
 
 void GenerationPipeline::logFailure(const Call& call, bool writeFile) {
@@ -155,21 +302,106 @@ void GenerationPipeline::logFailure(const Call& call, bool writeFile) {
     Log::error(call.error, Log::generation());
 }
 
-bool GenerationPipeline::isCreatingImage() const {
-    const auto* app = AppManager::instance();
-    return app && app->state() == AppManager::State::CREATING_IMAGE;
-}
-
-void GenerationPipeline::setServerUnreachable(bool unreachable) {
+void GenerationPipeline::setServerUnreachable(GenerationJob* job, bool unreachable) {
+    if (job != m_shown)
+        return;
     if (std::exchange(m_serverUnreachable, unreachable) != unreachable)
         emit serverUnreachableChanged();
 }
 
-void GenerationPipeline::fail(const QString& message) {
-    setServerUnreachable(false);
+void GenerationPipeline::changed(GenerationJob* job) {
+    m_jobs->store();
+    publish(job);
+}
+
+void GenerationPipeline::publish(GenerationJob* job) {
     auto* app = AppManager::instance();
-    app->server_error_msg = message;
-    app->SetState(AppManager::State::CREATE_IMAGE_ERROR);
+    if (job != m_shown || !app)
+        return;
+    switch (job->status()) {
+    case GenerationJob::Status::Waiting:
+        app->createImageStatus = QStringLiteral("waiting");
+        break;
+    case GenerationJob::Status::Queued:
+        app->createImageStatus = QStringLiteral("in queue");
+        break;
+    case GenerationJob::Status::Running:
+        app->createImageStatus = QStringLiteral("in progress");
+        break;
+    case GenerationJob::Status::Failed:
+        app->createImageStatus = QStringLiteral("failed");
+        break;
+    default:
+        break;
+    }
+    app->createImageProgress = job->progress();
+}
+
+void GenerationPipeline::ended(GenerationJob* job) {
+    Engine::instance().stopRoutines(job);
+    m_jobs->store();
+    if (job == m_shown) {
+        publish(job);
+        setServerUnreachable(job, false);
+        m_shown = nullptr;
+    }
+    if (job->selfHosted())
+        startNextSelfHostedTurn();
+}
+
+void GenerationPipeline::fail(GenerationJob* job, const QString& message) {
+    job->setFailed(message);
+    if (job == m_shown) {
+        auto* app = AppManager::instance();
+        app->server_error_msg = message;
+        publish(job);
+        app->SetState(AppManager::State::CREATE_IMAGE_ERROR);
+    }
+    ended(job);
+}
+
+void GenerationPipeline::cancelled(GenerationJob* job) {
+    job->setStatus(GenerationJob::Status::Cancelled);
+    if (job == m_shown) {
+        auto* app = AppManager::instance();
+        app->server_error_msg = QStringLiteral("The job was cancelled");
+        app->SetState(AppManager::State::CREATE_IMAGE_ERROR);
+    }
+    ended(job);
+}
+
+void GenerationPipeline::unavailable(GenerationJob* job) {
+    Log::warning(QStringLiteral("The back end no longer has the job %1 (%2); it is dropped")
+                     .arg(job->id(), job->remoteId()),
+                 Log::generation());
+    job->setStatus(GenerationJob::Status::Unavailable);
+    if (job == m_shown) {
+        auto* app = AppManager::instance();
+        app->server_error_msg = job->statusText();
+        app->SetState(AppManager::State::CREATE_IMAGE_ERROR);
+    }
+    ended(job);
+}
+
+void GenerationPipeline::cancel(GenerationJob* job) {
+    if (!job || !job->canCancel())
+        return;
+    job->setCancelRequested();
+    if (job->status() == GenerationJob::Status::Waiting) {
+        cancelled(job);
+        return;
+    }
+    changed(job);
+    if (job->selfHosted()) {
+        // The held request stays: its answer (cancelled, or the pictures of a
+        // job that was quicker) ends the job.
+        Engine::instance().startRoutine(job, CancelLocal(job));
+    } else {
+        // The polls stop, so no picture of the job lands while the cancel
+        // is on its way; the cancel's answer decides what follows.
+        Engine::instance().stopRoutines(job);
+        Engine::instance().startRoutine(job, CancelHosted(job));
+    }
 }
 
 void GenerationPipeline::loadMyArtworkAsPreview(int startIndex, int count, int pointToIndex) {

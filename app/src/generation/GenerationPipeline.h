@@ -2,6 +2,8 @@
 
 #include "generation/AiData.h"
 #include "generation/Artwork.h"
+#include "generation/GenerationJob.h"
+#include "generation/JobQueue.h"
 #include "generation/ReplyLimits.h"
 #include "generation/ReplyPictures.h"
 #include "generation/RequestType.h"
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,17 +25,21 @@ class AppManager;
 
 // Turns a saved prompt configuration into a job on the generation back end,
 // follows the job to its end and turns its pictures into files, preview
-// entries and artworks. The job's progress and outcome are published in
-// AppManager's job fields and its state. One instance, alive for the whole
-// run; main thread only.
+// entries and artworks. One instance, alive for the whole run; main thread
+// only.
 //
 // Two routes, chosen per job by the remote switch "ns_game_is_local_docker":
 // the hosted job service (queue, then a status poll every 3 seconds) and the
 // self-hosted diffusion server (one request answered when the job is done,
-// beside it a progress poll every 3 seconds).
+// beside it a progress poll every 3 seconds). The self-hosted route runs the
+// user's jobs one after another: a later one waits in the app until the one
+// before has ended.
 //
-// A new job stops the routines of the one before, so a late reply of an
-// earlier job never lands on the fields of a newer one.
+// Every job lives in the job queue with its own copy of its configuration,
+// and its routines are its own. The job the creating-artwork screen follows
+// (the shown one) also publishes its progress and outcome in AppManager's job
+// fields and its state; "Keep working" lets it go on unshown, and a job that
+// ends unshown lands its pictures as artworks without touching the viewer.
 class GenerationPipeline : public QObject {
     Q_OBJECT
 public:
@@ -51,13 +58,30 @@ public:
     ~GenerationPipeline() override;
     static GenerationPipeline* instance();
 
-    // Starts a job of that type from AppManager's configuration of the type;
-    // returns at once.
+    // Starts a job of that type from a copy of AppManager's configuration of
+    // the type, shown on the creating-artwork screen; returns at once.
     void GenerateImage(RequestType requestType);
     // Writes the decoded pictures of a finished job (ReplyPictures::decode)
     // with their thumbnails, fills the preview window and keeps them as
-    // artworks.
+    // artworks, with AppManager's configuration of the type.
     void HandleResponseComplete(RequestType requestType, const ReplyPictures::Decoded& decoded);
+
+    JobQueue* jobs() const { return m_jobs; }
+    // The job the creating-artwork screen follows; none after "Keep working".
+    GenerationJob* shownJob() const { return m_shown; }
+    // The shown job goes on unshown; AppManager leaves the creating state.
+    void keepWorking();
+    // Stops a job that has not ended: a waiting one at once, one the back end
+    // holds through its cancel call. One that had finished keeps its pictures.
+    void cancel(GenerationJob* job);
+    // A new job from a failed one's configuration, unshown.
+    void retry(GenerationJob* job);
+    // Opens a finished job's artworks in the viewer.
+    void open(GenerationJob* job);
+    // Follows each unfinished job again, as if the app had never closed (the
+    // first time in a run, from the stored list); called once a user has
+    // signed in, and again after a sign-out and the next sign-in.
+    void resumeStoredJobs();
     // Whether a finished job of that type shows its input picture in front
     // of its results.
     static bool ShowsInputPicture(RequestType requestType);
@@ -85,44 +109,89 @@ public:
     // end; the polls go on, and the first answer clears it.
     bool serverUnreachable() const { return m_serverUnreachable; }
 
+    static inline const QString CANCEL_TOO_LATE_NOTE =
+        QStringLiteral("Finished before the cancel arrived: its pictures are kept");
+    static inline const QString CANCEL_UNREACHED_NOTE =
+        QStringLiteral("The cancel did not reach the back end; the job goes on");
+
 signals:
     void serverUnreachableChanged();
 
 private:
-    Routine MakeAPIRequestRunpod(RequestType requestType);
+    // Sends the job now, or leaves it waiting for its turn on the self-hosted
+    // route.
+    void startJob(GenerationJob* job);
+    // The next self-hosted job whose turn it is, sent.
+    void startNextSelfHostedTurn();
+    Routine MakeAPIRequestRunpod(GenerationJob* job);
     // `failedPolls`: polls in a row before this one that got no readable answer.
-    Routine CheckProgressRunpod(RequestType requestType, double delay, int failedPolls);
-    void pollFailed(RequestType requestType, const QString& error, int failedPolls);
-    Routine MakeAPIRequestLocal(RequestType requestType);
-    Routine CheckProgressLocal(RequestType requestType, double delay);
+    Routine CheckProgressRunpod(GenerationJob* job, double delay, int failedPolls);
+    void pollFailed(GenerationJob* job, const QString& error, int failedPolls);
+    Routine MakeAPIRequestLocal(GenerationJob* job);
+    Routine CheckProgressLocal(GenerationJob* job, double delay);
+    // A self-hosted job whose request the app no longer holds (it was sent
+    // before a restart): its result is asked for by the app's id.
+    Routine CheckResultLocal(GenerationJob* job, double delay, int failedPolls);
+    Routine CancelHosted(GenerationJob* job);
+    Routine CancelLocal(GenerationJob* job);
     // The job request of either route: clears the task id, builds and writes
     // the job, posts it with a fresh token. A job that cannot be built or
-    // sent ends in the error state ("error.txt" written for a failed request);
-    // `call` has a reply to read only when it succeeded.
-    Routine SendJob(RequestType requestType, const char* path, Call& call);
+    // sent ends failed ("error.txt" written for a failed request), one the
+    // user cancelled meanwhile ends cancelled; `call` has a reply to read
+    // only when it succeeded.
+    Routine SendJob(GenerationJob* job, const char* path, Call& call);
+    // A status the back end reported for a job (from a hosted poll or a
+    // self-hosted result): queued, running, or its end. `poll` follows the
+    // job on when it has not ended.
+    Routine FollowStatus(GenerationJob* job, AiData::RunpodResponseData reply,
+                         std::function<void()> poll);
     // The pictures of a finished job decoded off the main thread, then kept;
-    // the job ends in EDITING_IMAGE, or in CREATE_IMAGE_ERROR when not one of
-    // them can be used.
-    Routine FinishJob(RequestType requestType, AiData::StableDiffusionImageData data);
+    // the job ends finished, or failed when not one of them can be used.
+    Routine FinishJob(GenerationJob* job, AiData::StableDiffusionImageData data);
+    // Keeps the pictures of a job that ended unshown as artworks.
+    void LandUnshown(GenerationJob* job, const ReplyPictures::Decoded& decoded);
+    // The shared part of HandleResponseComplete: the pictures written and kept
+    // under `config`, the preview list filled.
+    void keepPictures(const PromptConfig& config, const ReplyPictures::Decoded& decoded,
+                      GenerationJob* job);
     // The token step, then the POST; the outcome lands in `call`. The reply
     // is refused past replyLimits.replyBytes.
     Routine PostWithFreshToken(QString path, QByteArray body, Call& call);
 
-    // Builds the configuration's job record, logs it and writes "request.txt";
-    // none (the state already set to the error) when it cannot be built.
-    std::optional<QByteArray> jobBody(RequestType requestType);
+    // Builds the job's record, logs it and writes "request.txt"; none (the
+    // job already failed) when it cannot be built.
+    std::optional<QByteArray> jobBody(GenerationJob* job);
+    // A poll or cancel body of the hosted route for the job.
+    static QByteArray hostedCallBody(const GenerationJob* job, const char* apiName);
+    // A result or cancel body of the self-hosted route for the job.
+    static QByteArray localCallBody(const GenerationJob* job, const char* apiName);
     // Logs a failed call (the request's description, then the error text)
     // and keeps the description in "error.txt" when asked.
     static void logFailure(const Call& call, bool writeFile);
-    bool isCreatingImage() const;
-    // The job's end in CREATE_IMAGE_ERROR with `message` shown.
-    void fail(const QString& message);
-    void setServerUnreachable(bool unreachable);
+    // The job's status changed: stored, and shown when it is the shown one.
+    void changed(GenerationJob* job);
+    // The job's status in AppManager's fields when it is the shown one.
+    void publish(GenerationJob* job);
+    // A job's end: stored, the screen told when it is the shown one, and
+    // the next self-hosted job started.
+    void ended(GenerationJob* job);
+    // The job's end as failed with `message` (CREATE_IMAGE_ERROR when shown).
+    void fail(GenerationJob* job, const QString& message);
+    void cancelled(GenerationJob* job);
+    // The back end no longer has the job, or it is another account's.
+    void unavailable(GenerationJob* job);
+    void setServerUnreachable(GenerationJob* job, bool unreachable);
 
-    // How many pictures the job sent last comes back with at most.
-    std::size_t _picturesOfJob = 1;
     static inline QPointer<GenerationPipeline> s_instance;
+    JobQueue* m_jobs;
+    QPointer<GenerationJob> m_shown;
     bool m_serverUnreachable = false;
+    // Whether the unfinished jobs are followed (someone is signed in), and
+    // whether the stored list was read this run.
+    bool m_following = false;
+    bool m_storeRead = false;
+    int m_loginListener = 0;
+    int m_logoutListener = 0;
 };
 
 } // namespace Tavelo

@@ -19,10 +19,9 @@ const QString UNREADABLE_REPLY = QStringLiteral("The back end's answer could not
 
 // The endpoint of the base model the configuration names; empty when the
 // catalog does not know it (the back end then refuses the poll).
-std::string endpointOf(RequestType requestType) {
-    const PromptConfig* config = AppManager::instance()->getPromptConfig(requestType);
-    const auto* checkpoint = AiData::Instance().getCheckpointById(config->base_model_id);
-    return checkpoint ? checkpoint->runpod_endpoint.toStdString() : std::string();
+QString endpointOf(const PromptConfig& config) {
+    const auto* checkpoint = AiData::Instance().getCheckpointById(config.base_model_id);
+    return checkpoint ? checkpoint->runpod_endpoint : QString();
 }
 
 // The job service's reply read on a worker thread; the request lets go of
@@ -37,10 +36,18 @@ auto readOffMainThread(GenerationPipeline::Call& call) {
 
 } // namespace
 
-Routine GenerationPipeline::MakeAPIRequestRunpod(RequestType requestType) {
-    auto* app = AppManager::instance();
+QByteArray GenerationPipeline::hostedCallBody(const GenerationJob* job, const char* apiName) {
+    AiData::ProgressParameters call;
+    call.api_name = apiName;
+    call.runpod_task_id = job->remoteId().toStdString();
+    call.runpod_endpoint = job->endpoint().toStdString();
+    return QByteArray::fromStdString(call.toJsonText());
+}
+
+Routine GenerationPipeline::MakeAPIRequestRunpod(GenerationJob* job) {
+    job->setEndpoint(endpointOf(job->config()));
     Call call;
-    co_await SendJob(requestType, BackEndCalls::PATH_RUN_RUNPOD, call);
+    co_await SendJob(job, BackEndCalls::PATH_RUN_RUNPOD, call);
     if (!call.succeeded())
         co_return;
     Log::info(QStringLiteral("response= ") + replyForLog(call.request->bytes()), Log::generation());
@@ -50,38 +57,39 @@ Routine GenerationPipeline::MakeAPIRequestRunpod(RequestType requestType) {
     const auto& reply = *read;
     if (!reply) {
         Log::error(reply.message(), Log::generation());
-        fail(UNREADABLE_REPLY);
+        fail(job, UNREADABLE_REPLY);
         co_return;
     }
-    app->runpod_task_id = QString::fromStdString(reply->id);
-    if (reply->status == "IN_QUEUE") {
-        app->createImageStatus = QStringLiteral("in queue");
-        Engine::instance().startRoutine(this,
-                                        CheckProgressRunpod(requestType, POLL_DELAY_SECONDS, 0));
-    } else {
-        fail(QString::fromStdString(reply->error));
+    if (reply->status != "IN_QUEUE") {
+        fail(job, QString::fromStdString(reply->error));
+        co_return;
     }
+    job->setRemoteId(QString::fromStdString(reply->id));
+    if (job == shownJob())
+        AppManager::instance()->runpod_task_id = job->remoteId();
+    job->setStatus(GenerationJob::Status::Queued, reply->position);
+    changed(job);
+    if (job->cancelRequested())
+        Engine::instance().startRoutine(job, CancelHosted(job));
+    else
+        Engine::instance().startRoutine(job, CheckProgressRunpod(job, POLL_DELAY_SECONDS, 0));
 }
 
-Routine GenerationPipeline::CheckProgressRunpod(RequestType requestType, double delay,
-                                                int failedPolls) {
-    auto* app = AppManager::instance();
-    if (app->runpod_task_id.isNull())
-        co_return;
+Routine GenerationPipeline::CheckProgressRunpod(GenerationJob* job, double delay, int failedPolls) {
     co_await WaitSeconds{delay};
-    if (!isCreatingImage())
-        co_return;
-    app->server_error_msg = QString();
-    AiData::ProgressParameters progress;
-    progress.runpod_task_id = app->runpod_task_id.toStdString();
-    progress.runpod_endpoint = endpointOf(requestType);
+    if (job == shownJob())
+        AppManager::instance()->server_error_msg = QString();
     Call call;
     co_await PostWithFreshToken(QLatin1String(BackEndCalls::PATH_RUN_RUNPOD),
-                                QByteArray::fromStdString(progress.toJsonText()), call);
-    setServerUnreachable(!call.reachedServer());
+                                hostedCallBody(job, "progress"), call);
+    setServerUnreachable(job, !call.reachedServer());
+    if (call.request && call.request->responseCode() == 404) {
+        unavailable(job);
+        co_return;
+    }
     if (!call.succeeded()) {
         logFailure(call, false);
-        pollFailed(requestType, call.error, failedPolls);
+        pollFailed(job, call.error, failedPolls);
         co_return;
     }
     const auto reading = readOffMainThread(call);
@@ -90,7 +98,7 @@ Routine GenerationPipeline::CheckProgressRunpod(RequestType requestType, double 
     auto& reply = *read;
     if (!reply) {
         Log::error(reply.message(), Log::generation());
-        pollFailed(requestType, UNREADABLE_REPLY, failedPolls);
+        pollFailed(job, UNREADABLE_REPLY, failedPolls);
         co_return;
     }
     Log::info(QStringLiteral("id= %1, status= %2, delayTime= %3, executionTime= %4, error= %5")
@@ -99,43 +107,92 @@ Routine GenerationPipeline::CheckProgressRunpod(RequestType requestType, double 
                   .arg(reply->executionTime)
                   .arg(QString::fromStdString(reply->error)),
               Log::generation());
-    const std::string& status = reply->status;
+    co_await FollowStatus(job, std::move(reply).value(), [this, job] {
+        Engine::instance().startRoutine(job, CheckProgressRunpod(job, POLL_DELAY_SECONDS, 0));
+    });
+}
+
+Routine GenerationPipeline::FollowStatus(GenerationJob* job, AiData::RunpodResponseData reply,
+                                         std::function<void()> poll) {
+    const std::string& status = reply.status;
     if (status == "IN_QUEUE" || status == "IN_PROGRESS") {
-        app->createImageStatus =
-            status == "IN_QUEUE" ? QStringLiteral("in queue") : QStringLiteral("in progress");
-        Engine::instance().startRoutine(this,
-                                        CheckProgressRunpod(requestType, POLL_DELAY_SECONDS, 0));
+        const auto now =
+            status == "IN_QUEUE" ? GenerationJob::Status::Queued : GenerationJob::Status::Running;
+        const bool moved = job->status() != now;
+        job->setStatus(now, reply.position);
+        moved ? changed(job) : publish(job);
+        poll();
     } else if (status == "FAILED") {
-        app->createImageStatus = QStringLiteral("failed");
-        fail(QString::fromStdString(reply->error));
-    } else if (status == "COMPLETED" && reply->output && reply->output->images) {
-        co_await FinishJob(requestType, std::move(*reply->output));
+        fail(job, QString::fromStdString(reply.error));
+    } else if (status == "COMPLETED" && reply.output && reply.output->images) {
+        co_await FinishJob(job, std::move(*reply.output));
     } else if (status == "COMPLETED") {
-        fail(QStringLiteral("The job completed without pictures"));
+        fail(job, QStringLiteral("The job completed without pictures"));
+    } else if (status == "CANCELLED" && job->cancelRequested()) {
+        cancelled(job);
     } else {
-        // CANCELLED, TIMED_OUT and whatever else the job service may report:
-        // the job is over without pictures, so it must not leave the screen
-        // waiting for ever.
+        // CANCELLED by someone else, TIMED_OUT and whatever else the job
+        // service may report: the job is over without pictures, so it must
+        // not leave the screen waiting for ever.
         QString message =
             QStringLiteral("The job ended with the status ") + QString::fromStdString(status);
-        if (!reply->error.empty())
-            message += QStringLiteral(": ") + QString::fromStdString(reply->error);
-        fail(message);
+        if (!reply.error.empty())
+            message += QStringLiteral(": ") + QString::fromStdString(reply.error);
+        fail(job, message);
     }
 }
 
-void GenerationPipeline::pollFailed(RequestType requestType, const QString& error,
-                                    int failedPolls) {
-    AppManager::instance()->server_error_msg = error;
+void GenerationPipeline::pollFailed(GenerationJob* job, const QString& error, int failedPolls) {
+    if (job == shownJob())
+        AppManager::instance()->server_error_msg = error;
     if (failedPolls + 1 >= MAX_FAILED_POLLS) {
         Log::error(QStringLiteral("The job's status could not be read %1 times in a row")
                        .arg(MAX_FAILED_POLLS),
                    Log::generation());
-        fail(error);
+        fail(job, error);
         return;
     }
-    Engine::instance().startRoutine(
-        this, CheckProgressRunpod(requestType, POLL_DELAY_SECONDS, failedPolls + 1));
+    Engine::instance().startRoutine(job,
+                                    CheckProgressRunpod(job, POLL_DELAY_SECONDS, failedPolls + 1));
+}
+
+Routine GenerationPipeline::CancelHosted(GenerationJob* job) {
+    if (job->remoteId().isEmpty())
+        co_return; // the job's own answer starts the cancel once it has an id
+    Call call;
+    co_await PostWithFreshToken(QLatin1String(BackEndCalls::PATH_RUN_RUNPOD),
+                                hostedCallBody(job, "cancel"), call);
+    if (call.request && call.request->responseCode() == 404) {
+        unavailable(job);
+        co_return;
+    }
+    const auto resumePolling = [this, job] {
+        Engine::instance().startRoutine(job, CheckProgressRunpod(job, 0, 0));
+    };
+    if (!call.succeeded()) {
+        logFailure(call, false);
+        job->setNote(CANCEL_UNREACHED_NOTE);
+        resumePolling();
+        co_return;
+    }
+    const auto reading = readOffMainThread(call);
+    co_await reading;
+    const auto read = reading.result();
+    auto& reply = *read;
+    if (!reply) {
+        Log::error(reply.message(), Log::generation());
+        resumePolling();
+        co_return;
+    }
+    Log::info(QStringLiteral("cancel of %1: %2")
+                  .arg(job->remoteId(), QString::fromStdString(reply->status)),
+              Log::generation());
+    // A job that ended before the cancel reached it ends as it did: a
+    // finished one's pictures are fetched and kept.
+    if (reply->status == "COMPLETED" && !(reply->output && reply->output->images))
+        resumePolling();
+    else
+        co_await FollowStatus(job, std::move(reply).value(), resumePolling);
 }
 
 } // namespace Tavelo

@@ -1,6 +1,8 @@
 // The self-hosted route of GenerationPipeline: the back end relays the job to
 // its diffusion server and answers when the pictures are made; beside that
-// request a poll every 3 seconds reads the server's progress.
+// request a poll every 3 seconds reads the server's progress. The back end
+// also keeps the result under the app's id of the job, which is how a job
+// sent before a restart is followed to its end.
 
 #include "core/AppManager.h"
 #include "generation/BackEndCalls.h"
@@ -15,9 +17,14 @@
 
 namespace Tavelo {
 
-Routine GenerationPipeline::MakeAPIRequestLocal(RequestType requestType) {
+QByteArray GenerationPipeline::localCallBody(const GenerationJob* job, const char* apiName) {
+    return QByteArray::fromStdString(
+        dumpJson(Json{{"api_name", apiName}, {"job_id", job->id().toStdString()}}));
+}
+
+Routine GenerationPipeline::MakeAPIRequestLocal(GenerationJob* job) {
     Call call;
-    co_await SendJob(requestType, BackEndCalls::PATH_RUN, call);
+    co_await SendJob(job, BackEndCalls::PATH_RUN, call);
     if (!call.succeeded())
         co_return;
     QByteArray reply = call.request->bytes();
@@ -30,26 +37,20 @@ Routine GenerationPipeline::MakeAPIRequestLocal(RequestType requestType) {
     const auto data = reading.result();
     if (!*data) {
         Log::error(data->message(), Log::generation());
-        fail(QStringLiteral("The diffusion server's answer could not be read"));
+        fail(job, QStringLiteral("The diffusion server's answer could not be read"));
         co_return;
     }
-    co_await FinishJob(requestType, std::move(*data).value());
+    co_await FinishJob(job, std::move(*data).value());
 }
 
-Routine GenerationPipeline::CheckProgressLocal(RequestType requestType, double delay) {
+Routine GenerationPipeline::CheckProgressLocal(GenerationJob* job, double delay) {
     co_await WaitSeconds{delay};
-    if (!isCreatingImage())
-        co_return;
-    auto* app = AppManager::instance();
-    app->server_error_msg = QString();
+    if (job == shownJob())
+        AppManager::instance()->server_error_msg = QString();
     Call call;
     co_await PostWithFreshToken(
         QLatin1String(BackEndCalls::PATH_RUN),
         QByteArray::fromStdString(AiData::ProgressParameters().toJsonText()), call);
-    // A poll answered after the job ended says nothing about it, and must not
-    // write over the job's own error text.
-    if (!isCreatingImage())
-        co_return;
     if (call.succeeded()) {
         QByteArray text = call.request->bytes();
         call.request.reset();
@@ -59,8 +60,6 @@ Routine GenerationPipeline::CheckProgressLocal(RequestType requestType, double d
                 std::string_view(text.constData(), std::size_t(text.size())));
         });
         co_await reading;
-        if (!isCreatingImage())
-            co_return;
         const auto read = reading.result();
         const auto& progress = *read;
         if (progress) {
@@ -72,17 +71,70 @@ Routine GenerationPipeline::CheckProgressLocal(RequestType requestType, double d
                           .arg(progress->state.sampling_steps)
                           .arg(QString::fromStdString(progress->textinfo.value_or(""))),
                       Log::generation());
+            const bool started = job->status() != GenerationJob::Status::Running;
+            job->setStatus(GenerationJob::Status::Running);
             // Float, rounded half to even: 0.125 shows 12, 0.375 shows 38.
-            app->createImageProgress = int(std::nearbyint(progress->progress * 100.0f));
-        } else {
+            job->raiseProgress(int(std::nearbyint(progress->progress * 100.0f)));
+            started ? changed(job) : publish(job);
+        } else if (job == shownJob()) {
             Log::error(progress.message(), Log::generation());
-            app->server_error_msg = QStringLiteral("The progress answer could not be read");
+            AppManager::instance()->server_error_msg =
+                QStringLiteral("The progress answer could not be read");
         }
     } else {
         logFailure(call, false);
-        app->server_error_msg = call.error;
+        if (job == shownJob())
+            AppManager::instance()->server_error_msg = call.error;
     }
-    Engine::instance().startRoutine(this, CheckProgressLocal(requestType, POLL_DELAY_SECONDS));
+    Engine::instance().startRoutine(job, CheckProgressLocal(job, POLL_DELAY_SECONDS));
+}
+
+Routine GenerationPipeline::CheckResultLocal(GenerationJob* job, double delay, int failedPolls) {
+    co_await WaitSeconds{delay};
+    Call call;
+    co_await PostWithFreshToken(QLatin1String(BackEndCalls::PATH_RUN), localCallBody(job, "result"),
+                                call);
+    if (call.request && call.request->responseCode() == 404) {
+        unavailable(job);
+        co_return;
+    }
+    const auto pollAgain = [this, job](int failed) {
+        Engine::instance().startRoutine(job, CheckResultLocal(job, POLL_DELAY_SECONDS, failed));
+    };
+    if (!call.succeeded()) {
+        logFailure(call, false);
+        if (failedPolls + 1 >= MAX_FAILED_POLLS)
+            fail(job, call.error);
+        else
+            pollAgain(failedPolls + 1);
+        co_return;
+    }
+    QByteArray text = call.request->bytes();
+    call.request.reset();
+    const auto reading = offMainThread([text = std::move(text)]() mutable {
+        return ReplyReading::readRunpodResponse(std::move(text));
+    });
+    co_await reading;
+    const auto read = reading.result();
+    auto& reply = *read;
+    if (!reply) {
+        Log::error(reply.message(), Log::generation());
+        pollAgain(failedPolls + 1);
+        co_return;
+    }
+    co_await FollowStatus(job, std::move(reply).value(), [pollAgain] { pollAgain(0); });
+}
+
+Routine GenerationPipeline::CancelLocal(GenerationJob* job) {
+    Call call;
+    co_await PostWithFreshToken(QLatin1String(BackEndCalls::PATH_RUN), localCallBody(job, "cancel"),
+                                call);
+    // The job's own request, or its result poll, tells how it ended; a cancel
+    // that found nothing to stop changes nothing either.
+    if (call.succeeded() || (call.request && call.request->responseCode() == 404))
+        co_return;
+    logFailure(call, false);
+    job->setNote(CANCEL_UNREACHED_NOTE);
 }
 
 } // namespace Tavelo

@@ -10,6 +10,7 @@
 #include "platform/Guid.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace Tavelo {
 
@@ -26,10 +27,14 @@ bool GenerationPipeline::ShowsInputPicture(RequestType requestType) {
 
 void GenerationPipeline::HandleResponseComplete(RequestType requestType,
                                                 const ReplyPictures::Decoded& decoded) {
-    auto* app = AppManager::instance();
     // The artworks keep a copy: later edits of the live configuration must
     // not reach them.
-    const PromptConfig config = *app->getPromptConfig(requestType);
+    keepPictures(*AppManager::instance()->getPromptConfig(requestType), decoded, nullptr);
+}
+
+void GenerationPipeline::keepPictures(const PromptConfig& config,
+                                      const ReplyPictures::Decoded& decoded, GenerationJob* job) {
+    auto* app = AppManager::instance();
     const UserData* user = app->userData.get();
     const QString uid = user ? user->uid : QStringLiteral("");
     const QString username = user ? user->username : QStringLiteral("");
@@ -59,6 +64,8 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
                     false)) {
                 imageUrl = own->imageUrl;
                 thumbnailUrl = own->thumbnailUrl;
+                if (job)
+                    job->addArtwork(id, thumbnailUrl);
             }
         }
         app->previewArtworkList.emplace_back(id, uid, username, Dates::now(), picture.width(),
@@ -66,13 +73,40 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
                                              thumbnailUrl, seed, config, false);
     }
     app->previewArtworkIndex = 0;
-    if (ShowsInputPicture(requestType)) {
+    if (ShowsInputPicture(config.requestType)) {
         const QString input = FILE_PREFIX + config.imageInputPath.value_or(QString());
         app->previewArtworkList.emplace(app->previewArtworkList.begin(), QStringLiteral(""),
                                         QStringLiteral(""), QStringLiteral(""), Dates::now(),
                                         config.width, config.height, QStringLiteral(""), input,
                                         input, 0, config, false);
         app->previewArtworkIndex = 1;
+    }
+}
+
+void GenerationPipeline::LandUnshown(GenerationJob* job, const ReplyPictures::Decoded& decoded) {
+    auto* store = ArtworkStore::instance();
+    if (!store)
+        return;
+    // Files of the job's own: the scratch files may be what the viewer shows.
+    const QDir folder(DataFolder::path());
+    const bool single = decoded.considered == 1;
+    for (const auto& [n, bytes, picture, thumbnailJpeg] : decoded.pictures) {
+        if (!single && n == 0)
+            continue; // the grid of the batch
+        const QString imagePath = folder.filePath(job->id() + QStringLiteral("_%1.jpg").arg(n));
+        const QString thumbnailPath =
+            folder.filePath(job->id() + QStringLiteral("_t%1.jpg").arg(n));
+        const int seed = n < decoded.seeds.size() ? decoded.seeds[n] : decoded.seed;
+        if (DataFolder::writeBytes(imagePath, bytes) &&
+            DataFolder::writeBytes(thumbnailPath, thumbnailJpeg)) {
+            const QString id = newGuid();
+            if (const auto own = store->AddMyArtwork(id, FILE_PREFIX + imagePath,
+                                                     FILE_PREFIX + thumbnailPath, picture.width(),
+                                                     picture.height(), seed, job->config(), false))
+                job->addArtwork(id, own->thumbnailUrl);
+        }
+        QFile::remove(imagePath);
+        QFile::remove(thumbnailPath);
     }
 }
 

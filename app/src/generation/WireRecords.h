@@ -167,6 +167,7 @@ struct AiWireRecords {
         std::optional<StableDiffusionImageData> output;
         std::string status;
         std::string error;
+        int position = 0; // the place in the queue while IN_QUEUE; 0 when not said
 
         static Outcome<RunpodResponseData> fromJsonText(std::string_view text);
     };

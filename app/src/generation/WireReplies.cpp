@@ -109,6 +109,7 @@ AiWireRecords::RunpodResponseData::fromJsonText(std::string_view text) {
             readNested(object, "output", reply.output, readImageData);
             read(object, "status", reply.status);
             read(object, "error", reply.error);
+            read(object, "position", reply.position);
         });
 }
 

@@ -22,15 +22,25 @@ AppInWindow::~AppInWindow() {
 
 void AppInWindow::startApp(bool selfHosted, int stepMs, Json endpoints) {
     ASSERT_NO_FATAL_FAILURE(startServers(selfHosted, stepMs, std::move(endpoints)));
+    openApp(cloud->url());
+    ASSERT_TRUE(reaches(AppManager::LOGIN_SCREEN)) << screen().toStdString();
+}
+
+void AppInWindow::openApp(const QUrl& cloudUrl) {
     SceneRegistry::clear();
     AppManager::PREVIOUS_SCREEN.clear();
     registerScenes();
-    ServerAddresses::setCloudUrl(cloud->url());
+    ServerAddresses::setCloudUrl(cloudUrl);
     AiData::CLOUD_FUNCTION_BASE_URL = ServerAddresses::generationBaseUrl();
     window.emplace(*engine, scenes);
     input.emplace(*window);
     Tavelo::startApp();
-    ASSERT_TRUE(reaches(AppManager::LOGIN_SCREEN)) << screen().toStdString();
+}
+
+void AppInWindow::useDataFolder(const QString& folder) {
+    prefs.reset();
+    DataFolder::setPath(folder);
+    prefs = std::make_unique<PreferenceStore>(folder);
 }
 
 void AppInWindow::signInAsGuest() {

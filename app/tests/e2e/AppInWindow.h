@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/AppManager.h"
-#include "support/PipelineFixture.h"
 #include "platform/gallery/FakeGalleryBridge.h"
 #include "platform/share/PhotoAlbum.h"
 #include "support/AppWindow.h"
+#include "support/PipelineFixture.h"
 #include "support/UserInput.h"
 
 #include <optional>
@@ -26,6 +26,12 @@ protected:
     // `endpoints`: the back end's generation endpoints (every one local by
     // default).
     void startApp(bool selfHosted, int stepMs = 1, Json endpoints = {});
+    // The app alone, on a back end that is already running (another
+    // process's servers), up to its first screen.
+    void openApp(const QUrl& cloudUrl);
+    // The app's data in `folder` instead of the fixture's own, as a second
+    // run of the app on the same device would find it.
+    void useDataFolder(const QString& folder);
     // Taps "Continue as guest" and waits for the first generation screen.
     void signInAsGuest();
 

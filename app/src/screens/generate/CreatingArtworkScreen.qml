@@ -2,8 +2,9 @@ import QtQuick
 import Mureva
 
 // While a job runs: an info card with the prompt and size, then the one or
-// four picture placeholders with the job's status; a failed job shows a
-// centred card with the server's message, "Back" and "Sign in again".
+// four picture placeholders with the job's status and "Keep working" under
+// them; a failed job shows a centred card with the server's message, "Back"
+// and "Sign in again".
 Item {
     id: root
     required property UICreatingArtworkScreen controller
@@ -83,7 +84,7 @@ Item {
         id: slots
         anchors.top: unreachable.visible ? unreachable.bottom : infoCard.bottom
         anchors.topMargin: Theme.spacingXl
-        anchors.bottom: parent.bottom
+        anchors.bottom: keepWorking.visible ? keepWorking.top : parent.bottom
         anchors.bottomMargin: Theme.spacingXl
         width: parent.width
 
@@ -107,6 +108,21 @@ Item {
                 }
             }
         }
+    }
+
+    // The job goes on unshown; the jobs sheet of the bottom bar follows it.
+    DialogButton {
+        id: keepWorking
+        visible: root.controller.buttonKeepWorking.visible
+                 && !root.controller.serverErrorView.active
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.spacingXl
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: Theme.screenMargin
+        anchors.rightMargin: Theme.screenMargin
+        model: root.controller.buttonKeepWorking
+        primary: false
     }
 
     Rectangle {

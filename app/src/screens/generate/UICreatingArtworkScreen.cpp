@@ -17,7 +17,8 @@ UICreatingArtworkScreen::UICreatingArtworkScreen(QObject* parent)
     , textInfo(new UILabel(this))
     , textServerUnreachable(new UILabel(this))
     , buttonBack(new UIButton(this))
-    , buttonRetryLogin(new UIButton(this)) {
+    , buttonRetryLogin(new UIButton(this))
+    , buttonKeepWorking(new UIButton(this)) {
     for (int slot = 0; slot < 5; ++slot) {
         auto* preview =
             new UIEditArtworkImagePreview(UIEditArtworkImagePreview::FavButtons::Absent, this);
@@ -32,6 +33,8 @@ UICreatingArtworkScreen::UICreatingArtworkScreen(QObject* parent)
     buttonRetryLogin->setText(QStringLiteral("Sign in again"));
     connect(buttonBack, &UIButton::clicked, this, &UICreatingArtworkScreen::OnBackButton);
     connect(buttonRetryLogin, &UIButton::clicked, this, &UICreatingArtworkScreen::OnRetryLogin);
+    buttonKeepWorking->setText(QStringLiteral("Keep working"));
+    connect(buttonKeepWorking, &UIButton::clicked, this, &UICreatingArtworkScreen::OnKeepWorking);
     whenSceneStarts(this, [this] { Start(); });
 }
 
@@ -42,7 +45,10 @@ void UICreatingArtworkScreen::Start() {
     if (!app)
         return;
     requestType = app->generateImageRequestType;
-    const PromptConfig* config = app->getPromptConfig(requestType);
+    // The job's own copy: the form may change while it runs.
+    const GenerationPipeline* running = GenerationPipeline::instance();
+    const GenerationJob* job = running ? running->shownJob() : nullptr;
+    const PromptConfig* config = job ? &job->config() : app->getPromptConfig(requestType);
     if (!config) {
         Log::error(QStringLiteral("Creating artwork: no configuration of ") +
                    requestTypeName(requestType));
@@ -85,6 +91,7 @@ Routine UICreatingArtworkScreen::CheckImageReady() {
     AppManager* app = AppManager::instance();
     if (!app)
         co_return;
+    buttonKeepWorking->setVisible(false);
     if (app->state() == AppManager::State::CREATE_IMAGE_ERROR) {
         OneImage->setActive(false);
         FourImage->setActive(false);
@@ -92,12 +99,22 @@ Routine UICreatingArtworkScreen::CheckImageReady() {
         textServerErrorText->setText(app->server_error_msg);
         co_return;
     }
-    app->LoadSceneWithoutBack(AppManager::EDIT_ARTWORK_SCREEN);
+    if (app->state() == AppManager::State::EDITING_IMAGE)
+        app->LoadSceneWithoutBack(AppManager::EDIT_ARTWORK_SCREEN);
 }
 
 void UICreatingArtworkScreen::OnBackButton() {
     if (AppManager* app = AppManager::instance())
         app->LoadLastScene();
+}
+
+void UICreatingArtworkScreen::OnKeepWorking() {
+    AppManager* app = AppManager::instance();
+    GenerationPipeline* pipeline = GenerationPipeline::instance();
+    if (!app || !pipeline)
+        return;
+    pipeline->keepWorking();
+    app->LoadLastScene();
 }
 
 void UICreatingArtworkScreen::OnRetryLogin() {

@@ -17,7 +17,8 @@ namespace Tavelo {
 // placeholders with the job's status (and progress on the self-hosted route).
 // When the pictures are ready it hands over to the viewer without a back-stack
 // entry, so back from the viewer returns to the screen the job came from; a
-// failed job shows the server's message with back and sign-in-again.
+// failed job shows the server's message with back and sign-in-again. "Keep
+// working" leaves the job running unshown and goes back to the form.
 class UICreatingArtworkScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,6 +33,7 @@ class UICreatingArtworkScreen : public QObject {
         QList<Tavelo::UIEditArtworkImagePreview*> smallImagePreviewList READ previews CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonBack MEMBER buttonBack CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonRetryLogin MEMBER buttonRetryLogin CONSTANT)
+    Q_PROPERTY(Tavelo::UIButton* buttonKeepWorking MEMBER buttonKeepWorking CONSTANT)
 public:
     // Slot widths of the layouts: one large slot, or two columns of two.
     static constexpr double ONE_IMAGE_WIDTH = 300;
@@ -48,6 +50,8 @@ public:
 
     void OnBackButton();
     void OnRetryLogin();
+    // Back to the form while the job goes on; the jobs sheet follows it.
+    void OnKeepWorking();
 
     QList<UIEditArtworkImagePreview*> previews() const { return smallImagePreviewList; }
 
@@ -63,6 +67,7 @@ public:
     UILabel* textServerUnreachable;
     UIButton* buttonBack;
     UIButton* buttonRetryLogin;
+    UIButton* buttonKeepWorking;
 
 private:
     Routine CheckImageReady();

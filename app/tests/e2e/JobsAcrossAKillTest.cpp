@@ -1,0 +1,158 @@
+// Jobs outlive the screen and the app's process, on both routes: three jobs
+// started back to back by taps (each left running with "Keep working"), the
+// second cancelled from the jobs sheet while it runs, and the app killed
+// with SIGKILL while the third runs. A second run of the app on the same
+// data then lands the first and third jobs' pictures exactly once, and the
+// second's never.
+//
+// The first run is this test program again, in a process of its own, running
+// only the ChildRun test below with the servers' address and its data folder
+// in the environment; the servers stay with the parent.
+
+#include "e2e/AppInWindow.h"
+#include "generation/GenerationPipeline.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+
+namespace Tavelo::Testing {
+namespace {
+
+using Status = GenerationJob::Status;
+
+const char* const CHILD_DATA = "MUREVA_JOBS_CHILD_DATA";
+const char* const CHILD_CLOUD = "MUREVA_JOBS_CHILD_CLOUD";
+const char* const CHILD_SELF_HOSTED = "MUREVA_JOBS_CHILD_SELF_HOSTED";
+// Written by the first run once the third job runs.
+const QString THIRD_RUNS = QStringLiteral("third-runs");
+
+const QString FIRST = QStringLiteral("alpha fox in the snow");
+const QString SECOND = QStringLiteral("beta owl at night");
+const QString THIRD = QStringLiteral("gamma cat on a roof");
+
+// Slow enough that a job is still running when the next step taps.
+constexpr int STEP_MS = 250;
+
+class JobsAcrossAKill : public AppInWindow {
+protected:
+    GenerationJob* job(const QString& prompt) const {
+        for (GenerationJob* entry : queue()->list())
+            if (entry->config().positive_prompt == prompt)
+                return entry;
+        return nullptr;
+    }
+    Status statusOf(const QString& prompt) const {
+        const GenerationJob* entry = job(prompt);
+        return entry ? entry->status() : Status::Waiting;
+    }
+    static JobQueue* queue() { return GenerationPipeline::instance()->jobs(); }
+
+    // The prompt replaced, Generate tapped, and back to the form.
+    void generateAndKeepWorking(const QString& prompt) {
+        ASSERT_TRUE(input->tap(QStringLiteral("promptField")));
+        QTest::keyClick(window->window(), Qt::Key_A, Qt::ControlModifier);
+        input->type(prompt);
+        ASSERT_TRUE(input->tap(QStringLiteral("Generate")));
+        ASSERT_TRUE(reaches(AppManager::CREATING_ARTWORK_SCREEN));
+        ASSERT_TRUE(input->tap(QStringLiteral("Keep working")));
+        ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
+        ASSERT_NE(job(prompt), nullptr);
+    }
+
+    int artworksOf(const QString& prompt) const {
+        const auto artworks = ArtworkStore::instance()->myArtworkList();
+        return int(std::count_if(artworks.begin(), artworks.end(), [&](const Artwork& artwork) {
+            return artwork.promptConfig.positive_prompt == prompt;
+        }));
+    }
+};
+
+// The first run: what a user does before the app is killed. Skipped unless
+// the test below started it.
+TEST_F(JobsAcrossAKill, ChildRun) {
+    const QString data = qEnvironmentVariable(CHILD_DATA);
+    if (data.isEmpty())
+        GTEST_SKIP() << "the first run of TheAppKilledWhileTheThirdRunsLosesNoJob";
+    useDataFolder(data);
+    ASSERT_NO_FATAL_FAILURE(openApp(QUrl(qEnvironmentVariable(CHILD_CLOUD))));
+    ASSERT_TRUE(reaches(AppManager::LOGIN_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(signInAsGuest());
+    ASSERT_TRUE(input->tap(QStringLiteral("Text")));
+    ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
+    ASSERT_TRUE(input->tap(QStringLiteral("Advanced settings")));
+    ASSERT_TRUE(input->tap(QStringLiteral("Pictures: 1")));
+    for (const QString& prompt : {FIRST, SECOND, THIRD})
+        ASSERT_NO_FATAL_FAILURE(generateAndKeepWorking(prompt));
+    EXPECT_TRUE(input->shows(QStringLiteral("jobsBadge")));
+
+    // The second is cancelled from the sheet once it runs.
+    ASSERT_TRUE(runPaced([&] { return statusOf(SECOND) == Status::Running; }, 120))
+        << int(statusOf(SECOND));
+    ASSERT_TRUE(input->tap(QStringLiteral("Jobs")));
+    ASSERT_TRUE(input->tap(QStringLiteral("cancelJob_") + SECOND));
+    ASSERT_TRUE(runPaced([&] { return statusOf(SECOND) == Status::Cancelled; }, 60))
+        << int(statusOf(SECOND));
+    EXPECT_EQ(statusOf(FIRST), Status::Finished);
+    ASSERT_TRUE(runPaced([&] { return statusOf(THIRD) == Status::Running; }, 120))
+        << int(statusOf(THIRD));
+    QFile marker(QDir(data).filePath(THIRD_RUNS));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    // Runs on until it is killed.
+    runPaced([] { return false; }, 120);
+    ADD_FAILURE() << "not killed";
+}
+
+class JobsAcrossAKillTest : public JobsAcrossAKill, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(JobsAcrossAKillTest, TheAppKilledWhileTheThirdRunsLosesNoJob) {
+    const bool selfHosted = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startServers(selfHosted, STEP_MS));
+    QTemporaryDir deviceData;
+    QProcess firstRun;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(CHILD_DATA), deviceData.path());
+    environment.insert(QLatin1String(CHILD_CLOUD), cloud->url().toString());
+    environment.insert(QLatin1String(CHILD_SELF_HOSTED), selfHosted ? "1" : "0");
+    firstRun.setProcessEnvironment(environment);
+    firstRun.setProcessChannelMode(QProcess::ForwardedChannels);
+    firstRun.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=JobsAcrossAKill.ChildRun")});
+    ASSERT_TRUE(firstRun.waitForStarted());
+    const QString marker = QDir(deviceData.path()).filePath(THIRD_RUNS);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(marker) && firstRun.state() == QProcess::Running &&
+           waited.elapsed() < 300'000)
+        firstRun.waitForFinished(100);
+    ASSERT_TRUE(QFile::exists(marker)) << "the first run ended before its third job ran";
+    ::kill(pid_t(firstRun.processId()), SIGKILL);
+    ASSERT_TRUE(firstRun.waitForFinished());
+    EXPECT_EQ(firstRun.exitStatus(), QProcess::CrashExit);
+
+    // The second run signs in with the stored session and takes the jobs up.
+    useDataFolder(deviceData.path());
+    ASSERT_NO_FATAL_FAILURE(openApp(cloud->url()));
+    ASSERT_TRUE(runPaced([&] { return queue()->list().size() == 3; }, 60));
+    ASSERT_TRUE(runPaced([&] { return statusOf(THIRD) == Status::Finished; }, 120))
+        << job(THIRD)->statusText().toStdString();
+    // Long enough for a second landing, had there been one.
+    runPaced([] { return false; }, 3 * GenerationPipeline::POLL_DELAY_SECONDS / pace + 1);
+    EXPECT_EQ(artworksOf(FIRST), 1);
+    EXPECT_EQ(artworksOf(THIRD), 1);
+    EXPECT_EQ(artworksOf(SECOND), 0);
+    EXPECT_EQ(statusOf(FIRST), Status::Finished);
+    EXPECT_EQ(statusOf(SECOND), Status::Cancelled);
+    EXPECT_EQ(queue()->unfinishedCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, JobsAcrossAKillTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& route) {
+                             return route.param ? "SelfHosted" : "Hosted";
+                         });
+
+} // namespace
+} // namespace Tavelo::Testing

@@ -1,0 +1,142 @@
+// The job queue's ends that a user cannot bring about on purpose: a cancel
+// that reaches a job just as it finished, a stored job the back end no
+// longer has, and a self-hosted batch whose server's progress starts again
+// for each picture.
+
+#include "pipeline/ScriptedBackEnd.h"
+#include "support/PipelineFixture.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace Tavelo::Testing {
+namespace {
+
+using Status = GenerationJob::Status;
+using Reply = ScriptedBackEnd::Reply;
+
+QByteArray completedReply() {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return R"({"id":"job-1","status":"COMPLETED","output":{"images":[")" + png.toBase64() +
+           R"("],"parameters":{},"info":"{}"}})";
+}
+
+class JobQueueTest : public PipelineFixture {
+protected:
+    GenerationJob* startUnshown() {
+        config(RequestType::TXT2IMG);
+        pipeline->GenerateImage(RequestType::TXT2IMG);
+        GenerationJob* job = pipeline->shownJob();
+        pipeline->keepWorking();
+        return job;
+    }
+    int artworks() const { return int(store->myArtworkList().size()); }
+};
+
+TEST_F(JobQueueTest, ACancelKeepsAFinishedJobsPicturesAndLandsNothingOfARunningOne) {
+    ASSERT_NO_FATAL_FAILURE(startServers(false));
+    pace = 200;
+    struct Case {
+        const char* name;
+        QByteArray cancelReply;
+        Status end;
+        int artworks;
+        QString statusText;
+    };
+    const QList<Case> cases = {
+        {"finished first", R"({"id":"job-1","status":"COMPLETED"})", Status::Finished, 1,
+         GenerationPipeline::CANCEL_TOO_LATE_NOTE},
+        {"still running", R"({"id":"job-1","status":"CANCELLED"})", Status::Cancelled, 0,
+         QStringLiteral("Cancelled")},
+    };
+    for (const Case& each : cases) {
+        bool cancelSeen = false;
+        ScriptedBackEnd backEnd([&](int index, const QByteArray& body) {
+            if (index == 0)
+                return Reply{200, R"({"id":"job-1","status":"IN_QUEUE","position":2})"};
+            if (body.contains(R"("api_name":"cancel")")) {
+                cancelSeen = true;
+                return Reply{200, each.cancelReply};
+            }
+            // Once cancelled, a poll would bring the pictures: only the
+            // cancel's answer may decide whether they land.
+            return cancelSeen ? Reply{200, completedReply()}
+                              : Reply{200, R"({"id":"job-1","status":"IN_PROGRESS"})"};
+        });
+        ASSERT_NO_FATAL_FAILURE(bringUp(QUrl(backEnd.baseUrl())));
+        GenerationJob* job = startUnshown();
+        ASSERT_TRUE(runPaced([&] { return job->status() == Status::Running; })) << each.name;
+        pipeline->cancel(job);
+        ASSERT_TRUE(runPaced([&] { return !job->unfinished(); })) << each.name;
+        EXPECT_EQ(job->status(), each.end) << each.name;
+        EXPECT_EQ(job->statusText(), each.statusText) << each.name;
+        EXPECT_EQ(artworks(), each.artworks) << each.name;
+        EXPECT_EQ(job->artworkIds().size(), each.artworks) << each.name;
+        // Nothing follows the job after its end.
+        const auto requests = backEnd.requests.size();
+        engine->advance(10 * GenerationPipeline::POLL_DELAY_SECONDS);
+        EXPECT_EQ(backEnd.requests.size(), requests) << each.name;
+        tearDownModules();
+        prefs->deleteAll();
+        prefs->save();
+    }
+}
+
+class StoredJobTest : public JobQueueTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoredJobTest, AJobTheBackEndDoesNotKnowIsDroppedWithALineAndAnEntry) {
+    const bool selfHosted = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startServers(selfHosted));
+    {
+        JobQueue stored;
+        auto* job = new GenerationJob(PromptConfig(RequestType::TXT2IMG), selfHosted);
+        job->setRemoteId(QStringLiteral("no-such-job"));
+        job->setEndpoint(QStringLiteral("ep-photoreal"));
+        job->setStatus(Status::Queued);
+        stored.add(job);
+    }
+    ASSERT_NO_FATAL_FAILURE(bringUp());
+    ASSERT_TRUE(runPaced([&] { return pipeline->jobs()->list().size() == 1; }));
+    GenerationJob* job = pipeline->jobs()->list().first();
+    ASSERT_TRUE(runPaced([&] { return !job->unfinished(); }));
+    EXPECT_EQ(job->status(), Status::Unavailable) << job->statusText().toStdString();
+    EXPECT_EQ(job->statusText(), QStringLiteral("This job is no longer available"));
+    const QList<Log::Line> lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const Log::Line& line) {
+        return line.text.contains(QLatin1String("no longer has the job ") + job->id());
+    }));
+    EXPECT_EQ(pipeline->jobs()->unfinishedCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, StoredJobTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& route) {
+                             return route.param ? "SelfHosted" : "Hosted";
+                         });
+
+TEST_F(JobQueueTest, ASelfHostedBatchsProgressNeverGoesBack) {
+    ASSERT_NO_FATAL_FAILURE(startServers(true, 40));
+    ASSERT_NO_FATAL_FAILURE(bringUp());
+    config(RequestType::TXT2IMG).batch_size = 4;
+    pipeline->GenerateImage(RequestType::TXT2IMG);
+    QList<int> shown{0};
+    ASSERT_TRUE(runFreely([&] {
+        if (app->createImageProgress != shown.last())
+            shown.append(app->createImageProgress);
+        return app->state() != AppManager::State::CREATING_IMAGE;
+    }));
+    EXPECT_EQ(app->state(), AppManager::State::EDITING_IMAGE)
+        << app->server_error_msg.toStdString();
+    EXPECT_GT(shown.size(), 2);
+    QStringList seen;
+    for (const int percent : shown)
+        seen.append(QString::number(percent));
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << seen.join(u',').toStdString();
+}
+
+} // namespace
+} // namespace Tavelo::Testing
