@@ -115,6 +115,13 @@ Response formatRouterError(const common::HttpError& error) {
     }
 }
 
+// Ends the job's progress report however the job ends, once its reply is
+// handed over.
+struct ProgressScope {
+    ProgressTracker& progress;
+    ~ProgressScope() { progress.endJob(); }
+};
+
 } // namespace
 
 DiffusionService::DiffusionService(ServiceOptions options)
@@ -151,6 +158,7 @@ void DiffusionService::queueJob(Request request, Reply reply, JobKind kind) {
             reply(failureResponse(ApiFailure(503, "The server is shutting down")));
             return;
         }
+        const ProgressScope scope{progress_};
         reply(answer([&] {
             const auto started = std::chrono::steady_clock::now();
             const JobResult result = generator_.run(*job);
@@ -191,6 +199,10 @@ void DiffusionService::addRoutes(common::Router& router) {
                 reply(failureResponse(ApiFailure(503, "Too many pictures are waiting")));
         },
         bigBodies);
+    router.post("/sdapi/v1/interrupt", [this](const Request&) {
+        progress_.interrupt();
+        return jsonText("{}");
+    });
     router.get("/sdapi/v1/progress", [this](const Request&) {
         return jsonText(progressReplyJson(progress_.snapshot()));
     });
