@@ -158,8 +158,9 @@ void DiffusionService::queueJob(Request request, Reply reply, JobKind kind) {
             reply(failureResponse(ApiFailure(503, "The server is shutting down")));
             return;
         }
-        const ProgressScope scope{progress_};
-        reply(answer([&] {
+        // The job stays in the progress report until its reply is made, so that
+        // polls never see it idle while its pictures are being encoded.
+        Response response = answer([&] {
             const auto started = std::chrono::steady_clock::now();
             const JobResult result = generator_.run(*job);
             common::logInfo(logCategory, "job done")
@@ -169,7 +170,9 @@ void DiffusionService::queueJob(Request request, Reply reply, JobKind kind) {
                                  std::chrono::steady_clock::now() - started)
                                  .count());
             return jobReplyJson(*job, result);
-        }));
+        });
+        progress_.endJob();
+        reply(std::move(response));
     });
     if (!queued)
         reply(failureResponse(ApiFailure(503, "Too many jobs are waiting")));

@@ -40,8 +40,8 @@ public:
     Generator(ModelCatalog& models, ProgressTracker& progress, std::chrono::milliseconds stepTime);
     // Throws ApiFailure for inputs that cannot be used (undecodable pictures,
     // sizes beyond the limits). The job's progress report begins here and
-    // stays until the caller ends it once the reply is made, so that a poll
-    // never sees the job idle while its pictures are still being encoded.
+    // stays until the caller ends it (ProgressTracker::endJob) once the reply
+    // is made.
     JobResult run(const GenerationRequest& request);
 
 private:

@@ -29,7 +29,7 @@ struct Job {
     std::string clientId{}; // the relay's jobs: the id the app gave it
     std::string endpoint{}; // the relay's jobs: the one the body named, if any
     std::string server{};   // the diffusion server it runs on (the relay's: from the start)
-    std::string apiName{}; // "txt2img" or "img2img"
+    std::string apiName{};  // "txt2img" or "img2img"
     JobStatus status = JobStatus::InQueue;
     long long seq = 0; // queue order
     long long createdMs = 0;

@@ -98,8 +98,8 @@ LocalJobService::Lane& LocalJobService::laneOf(const Job& job) {
 const Job* LocalJobService::visibleJob(const std::string& uid, const std::string& endpoint,
                                        const std::string& id) const {
     auto found = jobs_.find(id);
-    if (found == jobs_.end() || found->second.route != JobRoute::Jobs ||
-        found->second.uid != uid || found->second.endpoint != endpoint)
+    if (found == jobs_.end() || found->second.route != JobRoute::Jobs || found->second.uid != uid ||
+        found->second.endpoint != endpoint)
         return nullptr;
     return &found->second;
 }
@@ -466,8 +466,8 @@ void LocalJobService::finish(Job job, std::string failure, std::string output,
         std::vector<ReplyFn> held;
         {
             std::lock_guard lock(mutex_);
-            if (auto busy = running_.find(job.server); busy != running_.end() &&
-                                                       busy->second == job.id)
+            if (auto busy = running_.find(job.server);
+                busy != running_.end() && busy->second == job.id)
                 running_.erase(busy);
             auto found = jobs_.find(job.id);
             // A cancel that came meanwhile wins: its held requests are answered.
@@ -543,8 +543,8 @@ void LocalJobService::relayResult(const std::string& uid, const std::string& cli
         id = job->id;
     }
     replyWithOutput(
-        id, [view](const std::string& output) { return jobResponse(view, &output); },
-        relayRefusal, reply);
+        id, [view](const std::string& output) { return jobResponse(view, &output); }, relayRefusal,
+        reply);
 }
 
 void LocalJobService::answerEnded(const Job& job, ReplyFn reply) {
@@ -639,11 +639,8 @@ void LocalJobService::cancelFound(const std::function<Job*()>& find, Response no
 
 void LocalJobService::cancel(const std::string& uid, const std::string& endpoint,
                              const std::string& id, ReplyFn reply) {
-    cancelFound(
-        [&]() -> Job* {
-            return visibleJob(uid, endpoint, id) ? &jobs_.at(id) : nullptr;
-        },
-        jobRefusal(404, "no such job", id), std::move(reply));
+    cancelFound([&]() -> Job* { return visibleJob(uid, endpoint, id) ? &jobs_.at(id) : nullptr; },
+                jobRefusal(404, "no such job", id), std::move(reply));
 }
 
 void LocalJobService::cancelRelay(const std::string& uid, const std::string& clientId,

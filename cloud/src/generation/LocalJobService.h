@@ -78,10 +78,10 @@ private:
     std::string laneKey(const Job& job) const;
     Lane& laneOf(const Job& job); // with mutex_ held
     const Job* visibleJob(const std::string& uid, const std::string& endpoint,
-                          const std::string& id) const; // with mutex_ held
+                          const std::string& id) const;                 // with mutex_ held
     Job* relayJob(const std::string& uid, const std::string& clientId); // with mutex_ held
-    JobView viewOf(const Job& job); // with mutex_ held
-    long long positionOf(const Job& job); // with mutex_ held
+    JobView viewOf(const Job& job);                                     // with mutex_ held
+    long long positionOf(const Job& job);                               // with mutex_ held
     std::string limitMessage() const;
     void releaseSlotOf(const std::string& uid); // with mutex_ held
     void recover();

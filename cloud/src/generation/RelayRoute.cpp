@@ -23,10 +23,11 @@ std::string serverFor(const GenerationSettings& settings, const ordered_json& bo
     return settings.defaultServer;
 }
 
-// The app's own id of the job, "" when the body has none; 400 when it is not plain.
+// The app's own id of the job, "" when the body has none (or null); 400 when
+// it is not a plain name.
 std::string clientJobId(const ordered_json& body) {
     auto found = body.find("job_id");
-    if (found == body.end())
+    if (found == body.end() || found->is_null())
         return {};
     if (!found->is_string() || !isPlainId(found->get<std::string>()))
         throw HttpError(400, "invalid-argument",

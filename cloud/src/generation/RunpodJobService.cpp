@@ -40,8 +40,8 @@ std::string textOf(const ordered_json& value) {
 
 ordered_json ownerFields(const std::string& uid, const std::string& endpoint, long long createdMs,
                          const std::string& status, long long endedMs, const std::string& error) {
-    return {{"uid", uid},         {"endpoint", endpoint}, {"created_ms", createdMs},
-            {"status", status},   {"ended_ms", endedMs},  {"error", error}};
+    return {{"uid", uid},       {"endpoint", endpoint}, {"created_ms", createdMs},
+            {"status", status}, {"ended_ms", endedMs},  {"error", error}};
 }
 
 long long numberOf(const ordered_json& body, const char* key) {
@@ -71,12 +71,10 @@ RunpodJobService::RunpodJobService(const GenerationSettings& settings,
     , client_(client)
     , now_(std::move(nowMs)) {
     for (const auto& doc : store_.query({.collection = owners}))
-        owners_[doc.id] = Owner{doc.fields.value("uid", ""),
-                                doc.fields.value("endpoint", ""),
-                                doc.fields.value("created_ms", 0LL),
-                                doc.fields.value("status", "IN_QUEUE"),
-                                doc.fields.value("ended_ms", 0LL),
-                                doc.fields.value("error", "")};
+        owners_[doc.id] =
+            Owner{doc.fields.value("uid", ""),         doc.fields.value("endpoint", ""),
+                  doc.fields.value("created_ms", 0LL), doc.fields.value("status", "IN_QUEUE"),
+                  doc.fields.value("ended_ms", 0LL),   doc.fields.value("error", "")};
 }
 
 void RunpodJobService::storeOwner(const std::string& id, const Owner& owner) {
