@@ -115,6 +115,13 @@ Response formatRouterError(const common::HttpError& error) {
     }
 }
 
+// Ends the job's progress report however the job ends, once its reply is
+// handed over.
+struct ProgressScope {
+    ProgressTracker& progress;
+    ~ProgressScope() { progress.endJob(); }
+};
+
 } // namespace
 
 DiffusionService::DiffusionService(ServiceOptions options)
@@ -151,7 +158,9 @@ void DiffusionService::queueJob(Request request, Reply reply, JobKind kind) {
             reply(failureResponse(ApiFailure(503, "The server is shutting down")));
             return;
         }
-        reply(answer([&] {
+        // The job stays in the progress report until its reply is made, so that
+        // polls never see it idle while its pictures are being encoded.
+        Response response = answer([&] {
             const auto started = std::chrono::steady_clock::now();
             const JobResult result = generator_.run(*job);
             common::logInfo(logCategory, "job done")
@@ -161,7 +170,9 @@ void DiffusionService::queueJob(Request request, Reply reply, JobKind kind) {
                                  std::chrono::steady_clock::now() - started)
                                  .count());
             return jobReplyJson(*job, result);
-        }));
+        });
+        progress_.endJob();
+        reply(std::move(response));
     });
     if (!queued)
         reply(failureResponse(ApiFailure(503, "Too many jobs are waiting")));
@@ -191,6 +202,10 @@ void DiffusionService::addRoutes(common::Router& router) {
                 reply(failureResponse(ApiFailure(503, "Too many pictures are waiting")));
         },
         bigBodies);
+    router.post("/sdapi/v1/interrupt", [this](const Request&) {
+        progress_.interrupt();
+        return jsonText("{}");
+    });
     router.get("/sdapi/v1/progress", [this](const Request&) {
         return jsonText(progressReplyJson(progress_.snapshot()));
     });

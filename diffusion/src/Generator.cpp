@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <thread>
 
 namespace mureva::diffusion {
 namespace {
@@ -154,12 +153,6 @@ Picture paintItem(const GenerationRequest& r, const JobInputs& in, std::int64_t 
     return composite(base, mixPictures(under, painted, strength), *in.mask);
 }
 
-// Ends the progress report however the job ends.
-struct ProgressScope {
-    ProgressTracker& progress;
-    ~ProgressScope() { progress.endJob(); }
-};
-
 } // namespace
 
 Generator::Generator(ModelCatalog& models, ProgressTracker& progress,
@@ -217,14 +210,17 @@ JobResult Generator::run(const GenerationRequest& r) {
         const int steps = samplingSteps(r);
         progress_.beginJob(r.kind == JobKind::Txt2Img ? "scripts_txt2img" : "scripts_img2img",
                            iterations, steps);
-        ProgressScope scope{progress_};
         job.jobTimestamp = progress_.snapshot().jobTimestamp;
-        for (int iteration = 0; iteration < iterations; ++iteration) {
+        bool interrupted = false;
+        for (int iteration = 0; iteration < iterations && !interrupted; ++iteration) {
             progress_.beginIteration(iteration);
-            for (int step = 1; step <= steps; ++step) {
-                std::this_thread::sleep_for(stepTime_);
-                progress_.setStep(step);
+            for (int step = 1; step <= steps && !interrupted; ++step) {
+                interrupted = !progress_.waitStep(stepTime_);
+                if (!interrupted)
+                    progress_.setStep(step);
             }
+            // As the web UI decodes what an interrupted sampling has so far, the
+            // current iteration still yields its pictures; later ones never start.
             for (int item = 0; item < batch; ++item) {
                 const std::size_t index = std::size_t(iteration * batch + item);
                 pictures.push_back(paintItem(r, in, job.seeds[index], index));

@@ -39,7 +39,9 @@ class Generator {
 public:
     Generator(ModelCatalog& models, ProgressTracker& progress, std::chrono::milliseconds stepTime);
     // Throws ApiFailure for inputs that cannot be used (undecodable pictures,
-    // sizes beyond the limits).
+    // sizes beyond the limits). The job's progress report begins here and
+    // stays until the caller ends it (ProgressTracker::endJob) once the reply
+    // is made.
     JobResult run(const GenerationRequest& request);
 
 private:

@@ -41,6 +41,21 @@ void ProgressTracker::setStep(int samplingStep) {
     state_.samplingStep = samplingStep;
 }
 
+bool ProgressTracker::waitStep(std::chrono::milliseconds stepTime) {
+    std::unique_lock lock(mutex_);
+    return !interruptWake_.wait_for(lock, stepTime, [this] { return state_.interrupted; });
+}
+
+void ProgressTracker::interrupt() {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_.jobCount == 0)
+            return;
+        state_.interrupted = true;
+    }
+    interruptWake_.notify_all();
+}
+
 void ProgressTracker::endJob() {
     std::lock_guard lock(mutex_);
     // The last job's timestamp stays, as the web UI keeps it.

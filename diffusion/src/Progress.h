@@ -1,9 +1,12 @@
 #pragma once
 
 // What GET progress reports: the running job's counters, written by the
-// job worker and read by any request thread.
+// job worker and read by any request thread. It also carries the request
+// to interrupt the running job, which the worker waits on between steps so
+// that an interrupt cuts the current step short.
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -36,11 +39,17 @@ public:
     void beginJob(std::string job, int jobCount, int samplingSteps);
     void beginIteration(int jobNo);
     void setStep(int samplingStep);
+    // Spends one step's time; false as soon as the job is interrupted.
+    bool waitStep(std::chrono::milliseconds stepTime);
+    // Asks the running job to stop sampling; nothing happens when idle, and
+    // the next job starts uninterrupted.
+    void interrupt();
     void endJob();
     ProgressState snapshot() const;
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable interruptWake_;
     ProgressState state_;
     std::chrono::steady_clock::time_point start_;
 };

@@ -1,3 +1,4 @@
+#include "Generator.h"
 #include "Grid.h"
 #include "JpegDecoder.h"
 #include "Painter.h"
@@ -146,6 +147,27 @@ TEST(Progress, FollowsTheWebUiFormula) {
     half.samplingSteps = 100;
     half.secondsSinceStart = 1.0;
     EXPECT_NEAR(progressFigures(half).etaRelative, 1.0, 1e-9); // half done after a second
+}
+
+// A poll between the last step and the reply sees the job at its end, not
+// idle (a four-picture job read 0 %, 51 %, 0 %, done); an interrupt asked
+// for while idle does not cut the next job short.
+TEST(Progress, AJobStaysAtItsEndUntilItsReplyIsMadeAndStartsUninterrupted) {
+    ModelCatalog models(builtInModels());
+    ProgressTracker progress;
+    Generator generator(models, progress, std::chrono::milliseconds(0));
+    progress.interrupt();
+    const JobResult result = generator.run(readGenerationRequest(
+        R"({"steps": 4, "n_iter": 2, "batch_size": 2, "width": 32, "height": 32,
+            "save_images": true})",
+        JobKind::Txt2Img));
+    EXPECT_EQ(result.pngFiles.size(), 5u) << "the grid and all four pictures";
+    const ProgressState atEnd = progress.snapshot();
+    EXPECT_EQ(atEnd.job, "scripts_txt2img");
+    EXPECT_FALSE(atEnd.interrupted);
+    EXPECT_DOUBLE_EQ(progressFigures(atEnd).progress, 1.0);
+    progress.endJob();
+    EXPECT_EQ(progressFigures(progress.snapshot()).progress, 0.0);
 }
 
 TEST(Samplers, ResolveNamesWithScheduleTypesAndFallBack) {

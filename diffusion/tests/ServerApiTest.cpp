@@ -108,6 +108,37 @@ TEST(ServerProgress, MovesThroughTheStepsAndReturnsToIdle) {
     EXPECT_EQ(after["state"]["job_count"], 0);
 }
 
+// As the web UI: the iteration being sampled still yields its pictures, the
+// later ones never start, and the reply is an ordinary one.
+TEST(ServerInterrupt, StopsTheRunningJobWhichRepliesWithWhatItMade) {
+    ServerProcess server({"--step-ms", "5"});
+    auto result = std::async(std::launch::async, [&] {
+        return server.post("/sdapi/v1/txt2img", ordered_json{{"steps", 1000},
+                                                             {"n_iter", 3},
+                                                             {"batch_size", 2},
+                                                             {"save_images", true},
+                                                             {"width", 32},
+                                                             {"height", 32}});
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    ordered_json state = server.get("/sdapi/v1/progress").json["state"];
+    while (state["sampling_step"] == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state = server.get("/sdapi/v1/progress").json["state"];
+    }
+    ASSERT_EQ(state["job_count"], 3) << "the job never started sampling";
+    const JsonReply interrupt = server.post("/sdapi/v1/interrupt", std::string());
+    EXPECT_EQ(interrupt.status, 200);
+    EXPECT_EQ(interrupt.text, "{}");
+
+    const JsonReply reply = result.get();
+    ASSERT_EQ(reply.status, 200) << reply.text;
+    EXPECT_EQ(reply.json["images"].size(), 3u) << "the grid and the first iteration's two";
+    const ordered_json after = server.get("/sdapi/v1/progress").json;
+    EXPECT_EQ(after["state"]["job"], "");
+    EXPECT_EQ(after["state"]["interrupted"], false);
+}
+
 TEST(ServerQueue, JobsWaitForTheRunningOneWithoutHoldingNetworkThreads) {
     ServerProcess server({"--step-ms", "20"});
     std::atomic<int> finished{0};

@@ -1,9 +1,10 @@
 #pragma once
 
-// The two paths the app posts its jobs to, under the module's base path:
+// The paths of the generation module, under its base path:
 //   run_runpod  jobs and polls of the job services (RunpodResponseData replies)
 //   run         the self-hosted relay: the diffusion server's own replies
-// Both verify the Bearer ID token on every call.
+//   jobs        the caller's jobs on both
+// All verify the Bearer ID token on every call.
 
 #include "GenerationSettings.h"
 #include "HttpClient.h"
@@ -18,6 +19,9 @@ namespace tavelo::generation {
 // The uid of the request's verified ID token; throws HttpError 401 otherwise.
 using VerifyUser = std::function<std::string(const mureva::common::Request&)>;
 
+class LocalJobService;
+class RunpodJobService;
+
 struct JobServices {
     JobService& local;
     JobService& runpod;
@@ -25,7 +29,10 @@ struct JobServices {
 
 void addJobRoute(mureva::common::Router& router, const GenerationSettings& settings,
                  VerifyUser verify, JobServices services);
+// Jobs with an id of the app's run on the local job service's queues.
 void addRelayRoute(mureva::common::Router& router, const GenerationSettings& settings,
-                   VerifyUser verify, HttpClient& client);
+                   VerifyUser verify, HttpClient& client, LocalJobService& jobs);
+void addJobListRoute(mureva::common::Router& router, const GenerationSettings& settings,
+                     VerifyUser verify, LocalJobService& local, RunpodJobService& runpod);
 
 } // namespace tavelo::generation

@@ -1,5 +1,6 @@
 #include "GenerationSettings.h"
 
+#include "Job.h"
 #include "Url.h"
 
 #include <cstdlib>
@@ -97,12 +98,7 @@ EndpointSettings parseEndpoint(const std::string& id, const json& object) {
 } // namespace
 
 bool isValidEndpointId(const std::string& id) {
-    if (id.empty() || id.size() > 64)
-        return false;
-    for (char c : id)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-            return false;
-    return true;
+    return isPlainId(id);
 }
 
 const EndpointSettings* GenerationSettings::endpoint(const std::string& id) const {

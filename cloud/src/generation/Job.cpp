@@ -1,6 +1,7 @@
 #include "Job.h"
 
 #include <array>
+#include <cctype>
 #include <random>
 
 namespace tavelo::generation {
@@ -19,6 +20,19 @@ std::optional<JobStatus> parseStatus(const std::string& name) {
         if (name == names[i])
             return static_cast<JobStatus>(i);
     return std::nullopt;
+}
+
+const char* routeName(JobRoute route) {
+    return route == JobRoute::Relay ? "run" : "run_runpod";
+}
+
+bool isPlainId(const std::string& id) {
+    if (id.empty() || id.size() > 64)
+        return false;
+    for (char c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return false;
+    return true;
 }
 
 std::string newJobId() {

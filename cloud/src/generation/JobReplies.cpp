@@ -12,6 +12,8 @@ mureva::common::Response jobResponse(const JobView& job, const std::string* outp
                           {"executionTime", job.executionTime},
                           {"id", job.id},
                           {"status", job.status}};
+    if (job.position > 0)
+        reply["position"] = job.position;
     if (!job.error.empty())
         reply["error"] = job.error;
     std::string text = reply.dump(-1, ' ', false, ordered_json::error_handler_t::replace);

@@ -15,6 +15,7 @@ struct JobView {
     long long delayTime = 0;     // ms in the queue
     long long executionTime = 0; // ms running
     std::string error{};
+    long long position = 0; // IN_QUEUE: 1-based place in the queue; 0: not shown
 };
 
 // `outputJson`, when given, is a JSON text put in as "output" unparsed, so a

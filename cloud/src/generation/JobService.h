@@ -19,6 +19,8 @@ struct JobRequest {
     std::string endpoint{};
     std::string apiName{};            // "txt2img" or "img2img"
     nlohmann::ordered_json payload{}; // already adapted for the web UI
+    std::string clientId{};           // the relay's jobs: the app's id for it
+    std::string server{};             // the relay's jobs: where it runs
 };
 
 class JobService {

@@ -14,7 +14,10 @@ constexpr const char* outputs = "_generation_outputs";
 
 ordered_json fieldsOf(const Job& job) {
     return {{"uid", job.uid},
+            {"route", routeName(job.route)},
+            {"client_id", job.clientId},
             {"endpoint", job.endpoint},
+            {"server", job.server},
             {"api_name", job.apiName},
             {"status", statusName(job.status)},
             {"seq", job.seq},
@@ -31,7 +34,11 @@ std::optional<Job> jobOf(const documents::Document& doc) {
         return std::nullopt;
     return Job{.id = doc.id,
                .uid = f.value("uid", ""),
+               .route = f.value("route", "") == routeName(JobRoute::Relay) ? JobRoute::Relay
+                                                                           : JobRoute::Jobs,
+               .clientId = f.value("client_id", ""),
                .endpoint = f.value("endpoint", ""),
+               .server = f.value("server", ""),
                .apiName = f.value("api_name", ""),
                .status = *status,
                .seq = f.value("seq", 0LL),
@@ -68,6 +75,9 @@ void JobStore::saveFinished(const Job& job, const std::string* outputJson) {
         store_.set(outputs, {job.id, {{"json", *outputJson}}});
     store_.set(jobs, {job.id, fieldsOf(job)});
     store_.remove(inputs, job.id);
+    // A job cancelled while its result was being stored keeps no result.
+    if (!outputJson && job.status != JobStatus::Completed)
+        store_.remove(outputs, job.id);
 }
 
 void JobStore::remove(const std::string& id) {

@@ -25,7 +25,8 @@ public:
     // The input first, so a stored record always has its input.
     void addQueued(const Job& job, const std::string& inputJson);
     void saveState(const Job& job);
-    // Final states: the input goes, a result (COMPLETED only) is kept.
+    // Final states: the input goes, a result (COMPLETED only) is kept, and
+    // any other final state leaves none.
     void saveFinished(const Job& job, const std::string* outputJson = nullptr);
     void remove(const std::string& id);
 

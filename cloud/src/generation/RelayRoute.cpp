@@ -1,6 +1,7 @@
 #include "GenerationRoutes.h"
+#include "LocalJobService.h"
+#include "RelayReplies.h"
 #include "WebUiPayload.h"
-#include "mureva/common/Log.h"
 
 namespace tavelo::generation {
 
@@ -9,66 +10,97 @@ using nlohmann::ordered_json;
 
 namespace {
 
+std::string stringMember(const ordered_json& body, const char* key) {
+    auto found = body.find(key);
+    return found != body.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
 // The self-hosted server of the job's endpoint, else the default one.
 std::string serverFor(const GenerationSettings& settings, const ordered_json& body) {
-    auto endpoint = body.find("runpod_endpoint");
-    if (endpoint != body.end() && endpoint->is_string()) {
-        auto found = settings.endpoints.find(endpoint->get<std::string>());
-        if (found != settings.endpoints.end() && !found->second.servers.empty())
-            return found->second.servers.front();
-    }
+    auto found = settings.endpoints.find(stringMember(body, "runpod_endpoint"));
+    if (found != settings.endpoints.end() && !found->second.servers.empty())
+        return found->second.servers.front();
     return settings.defaultServer;
 }
 
-// The server's own reply, whatever its status; our error when none came.
-Response relayed(const ClientReply& answer) {
-    if (!answer.delivered) {
-        logWarning("tavelo.generation", "relay failed").field("error", answer.error);
-        int status = answer.timedOut ? 504 : 502;
-        std::string message = answer.timedOut
-                                  ? "the diffusion server did not answer in time"
-                                  : "the diffusion server cannot be reached: " + answer.error;
-        return errorResponse(status, answer.timedOut ? "timeout" : "unavailable", message);
-    }
-    return Response::text(answer.status, answer.body,
-                          answer.contentType.empty() ? "application/json" : answer.contentType);
+// The app's own id of the job, "" when the body has none (or null); 400 when
+// it is not a plain name.
+std::string clientJobId(const ordered_json& body) {
+    auto found = body.find("job_id");
+    if (found == body.end() || found->is_null())
+        return {};
+    if (!found->is_string() || !isPlainId(found->get<std::string>()))
+        throw HttpError(400, "invalid-argument",
+                        "\"job_id\" must be 1 to 64 letters, digits, '-' or '_'");
+    return found->get<std::string>();
+}
+
+std::string dumped(const ordered_json& value) {
+    return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 } // namespace
 
 void addRelayRoute(Router& router, const GenerationSettings& settings, VerifyUser verify,
-                   HttpClient& client) {
-    auto handle = [&settings, verify = std::move(verify), &client](Request request, Reply reply) {
-        verify(request); // HttpError 401 becomes the reply
+                   HttpClient& client, LocalJobService& jobs) {
+    auto handle = [&settings, verify = std::move(verify), &client, &jobs](Request request,
+                                                                          Reply reply) {
+        std::string uid = verify(request); // HttpError 401 becomes the reply
         ordered_json body = parseJsonObject(request);
         auto apiName = body.find("api_name");
         if (apiName == body.end() || !apiName->is_string()) {
-            reply(errorResponse(
-                400, "invalid-argument",
-                "\"api_name\" is required: \"txt2img\", \"img2img\" or \"progress\""));
+            reply(errorResponse(400, "invalid-argument",
+                                "\"api_name\" is required: \"txt2img\", \"img2img\", "
+                                "\"progress\", \"result\" or \"cancel\""));
             return;
         }
+        std::string name = apiName->get<std::string>();
+        std::string clientId = clientJobId(body);
         std::string server = serverFor(settings, body);
-        ClientRequest forward;
-        if (*apiName == "progress") {
-            forward = {.method = "GET",
-                       .url = server + "/sdapi/v1/progress?skip_current_image=false",
-                       .timeout = settings.progressTimeout};
-        } else if (auto path = sdapiJobPath(apiName->get<std::string>())) {
-            forward = {.method = "POST",
-                       .url = server + *path,
-                       .headers = {{"Content-Type", "application/json"}},
-                       .body = toWebUiPayload(std::move(body))
-                                   .dump(-1, ' ', false, ordered_json::error_handler_t::replace),
-                       .timeout = settings.relayTimeout};
-        } else {
-            reply(errorResponse(
-                400, "invalid-argument",
-                "unknown \"api_name\": use \"txt2img\", \"img2img\" or \"progress\""));
+        if (name == "result" || name == "cancel") {
+            if (clientId.empty()) {
+                reply(errorResponse(400, "invalid-argument", "\"job_id\" is required"));
+                return;
+            }
+            if (name == "result")
+                jobs.relayResult(uid, clientId, reply);
+            else
+                jobs.cancelRelay(uid, clientId, reply);
+            return;
+        }
+        if (name == "progress") {
+            client.send({.method = "GET",
+                         .url = server + "/sdapi/v1/progress?skip_current_image=false",
+                         .timeout = settings.progressTimeout},
+                        [reply](ClientReply answer) { reply(relayedReply(answer)); });
+            return;
+        }
+        auto path = sdapiJobPath(name);
+        if (!path) {
+            reply(errorResponse(400, "invalid-argument",
+                                "unknown \"api_name\": use \"txt2img\", \"img2img\", "
+                                "\"progress\", \"result\" or \"cancel\""));
+            return;
+        }
+        std::string endpoint = stringMember(body, "runpod_endpoint");
+        ordered_json payload = toWebUiPayload(std::move(body));
+        if (!clientId.empty()) {
+            jobs.submitRelay({.uid = std::move(uid),
+                              .endpoint = isPlainId(endpoint) ? endpoint : "",
+                              .apiName = name,
+                              .payload = std::move(payload),
+                              .clientId = std::move(clientId),
+                              .server = std::move(server)},
+                             reply);
             return;
         }
         // The reply waits on the socket; no thread is held while the job runs.
-        client.send(std::move(forward), [reply](ClientReply answer) { reply(relayed(answer)); });
+        client.send({.method = "POST",
+                     .url = server + *path,
+                     .headers = {{"Content-Type", "application/json"}},
+                     .body = dumped(payload),
+                     .timeout = settings.relayTimeout},
+                    [reply](ClientReply answer) { reply(relayedReply(answer)); });
     };
     router.addAsync("POST", settings.basePath + "/run", std::move(handle),
                     {.maxBodyBytes = settings.maxBodyBytes});

@@ -38,6 +38,12 @@ std::string textOf(const ordered_json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
+ordered_json ownerFields(const std::string& uid, const std::string& endpoint, long long createdMs,
+                         const std::string& status, long long endedMs, const std::string& error) {
+    return {{"uid", uid},       {"endpoint", endpoint}, {"created_ms", createdMs},
+            {"status", status}, {"ended_ms", endedMs},  {"error", error}};
+}
+
 long long numberOf(const ordered_json& body, const char* key) {
     auto found = body.find(key);
     return found != body.end() && found->is_number() ? found->get<long long>() : 0;
@@ -65,8 +71,57 @@ RunpodJobService::RunpodJobService(const GenerationSettings& settings,
     , client_(client)
     , now_(std::move(nowMs)) {
     for (const auto& doc : store_.query({.collection = owners}))
-        owners_[doc.id] = Owner{doc.fields.value("uid", ""), doc.fields.value("endpoint", ""),
-                                doc.fields.value("created_ms", 0LL)};
+        owners_[doc.id] =
+            Owner{doc.fields.value("uid", ""),         doc.fields.value("endpoint", ""),
+                  doc.fields.value("created_ms", 0LL), doc.fields.value("status", "IN_QUEUE"),
+                  doc.fields.value("ended_ms", 0LL),   doc.fields.value("error", "")};
+}
+
+void RunpodJobService::storeOwner(const std::string& id, const Owner& owner) {
+    store_.set(owners, {id, ownerFields(owner.uid, owner.endpoint, owner.createdMs, owner.status,
+                                        owner.endedMs, owner.error)});
+}
+
+void RunpodJobService::remember(const std::string& id, const std::string& status,
+                                const std::string& error) {
+    Owner changed;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = owners_.find(id);
+        if (found == owners_.end() || status.empty() ||
+            (found->second.status == status && found->second.error == error))
+            return;
+        found->second.status = status;
+        found->second.error = error;
+        auto known = parseStatus(status);
+        if (known && isFinal(*known) && !found->second.endedMs)
+            found->second.endedMs = now_();
+        changed = found->second;
+    }
+    storePool_.submit([this, id, changed] {
+        try {
+            storeOwner(id, changed);
+        } catch (const std::exception& failure) {
+            logError(category, "job status not stored").field("error", failure.what());
+        }
+    });
+}
+
+std::vector<ListedJob> RunpodJobService::jobsOf(const std::string& uid) {
+    long long now = now_();
+    std::lock_guard lock(mutex_);
+    std::vector<ListedJob> list;
+    for (const auto& [id, owner] : owners_)
+        if (owner.uid == uid &&
+            !(owner.endedMs && owner.endedMs + settings_.resultTtl.count() <= now))
+            list.push_back({.id = id,
+                            .route = JobRoute::Jobs,
+                            .endpoint = owner.endpoint,
+                            .status = owner.status,
+                            .createdMs = owner.createdMs,
+                            .endedMs = owner.endedMs,
+                            .error = owner.error});
+    return list;
 }
 
 void RunpodJobService::call(const std::string& endpoint, std::string method,
@@ -126,13 +181,10 @@ void RunpodJobService::submit(JobRequest request, ReplyFn reply) {
                  return;
              }
              JobView view{.id = id, .status = body.value("status", "IN_QUEUE")};
-             Owner owner{uid, endpoint, now_()};
+             Owner owner{.uid = uid, .endpoint = endpoint, .createdMs = now_()};
              bool stored = storePool_.submit([this, id, owner, view, reply] {
                  try {
-                     store_.set(owners, {id,
-                                         {{"uid", owner.uid},
-                                          {"endpoint", owner.endpoint},
-                                          {"created_ms", owner.createdMs}}});
+                     storeOwner(id, owner);
                  } catch (const std::exception& error) {
                      logError(category, "job owner not stored").field("error", error.what());
                      reply(jobRefusal(503, "the job could not be recorded; try again later"));
@@ -157,7 +209,7 @@ void RunpodJobService::status(const std::string& uid, const std::string& endpoin
         return;
     }
     call(endpoint, "GET", "status/" + mureva::common::percentEncode(id), {},
-         [id, reply](ClientReply answer) {
+         [this, id, reply](ClientReply answer) {
              if (answer.delivered && answer.status == 404) {
                  reply(jobRefusal(404, "the job is unknown or its result has expired", id));
                  return;
@@ -175,6 +227,7 @@ void RunpodJobService::status(const std::string& uid, const std::string& endpoin
                           .error = textOf(body.value("error", ordered_json()))};
              auto output = body.find("output");
              if (view.status != "COMPLETED" || output == body.end() || output->is_null()) {
+                 remember(id, view.status, view.error);
                  reply(jobResponse(view));
                  return;
              }
@@ -186,9 +239,11 @@ void RunpodJobService::status(const std::string& uid, const std::string& endpoin
                  std::string message = output->is_object() ? webUiErrorMessage(*output) : "";
                  view.error = "the worker returned no pictures" +
                               (message.empty() ? std::string() : ": " + message);
+                 remember(id, view.status, view.error);
                  reply(jobResponse(view));
                  return;
              }
+             remember(id, view.status, view.error);
              std::string text =
                  output->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
              reply(jobResponse(view, &text));
@@ -202,13 +257,15 @@ void RunpodJobService::cancel(const std::string& uid, const std::string& endpoin
         return;
     }
     call(endpoint, "POST", "cancel/" + mureva::common::percentEncode(id), {},
-         [id, reply](ClientReply answer) {
+         [this, id, reply](ClientReply answer) {
              ordered_json body = mureva::common::readJson(answer.body).value;
              if (!answer.delivered || answer.status != 200 || !body.is_object()) {
                  reply(jobRefusal(502, "the job was not cancelled: " + describe(answer), id));
                  return;
              }
-             reply(jobResponse({.id = id, .status = textOf(body.value("status", ordered_json()))}));
+             std::string status = textOf(body.value("status", ordered_json()));
+             remember(id, status, {});
+             reply(jobResponse({.id = id, .status = status}));
          });
 }
 

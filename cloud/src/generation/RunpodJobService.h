@@ -11,12 +11,14 @@
 
 #include "GenerationSettings.h"
 #include "HttpClient.h"
+#include "Job.h"
 #include "JobService.h"
 #include "mureva/common/WorkerPool.h"
 
 #include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace tavelo::documents {
 class DocumentStore;
@@ -36,14 +38,23 @@ public:
     void cancel(const std::string& uid, const std::string& endpoint, const std::string& id,
                 ReplyFn reply) override;
 
+    // The user's jobs with the status last seen, while their results are kept.
+    std::vector<ListedJob> jobsOf(const std::string& uid);
+
 private:
     struct Owner {
-        std::string uid;
-        std::string endpoint;
+        std::string uid{};
+        std::string endpoint{};
         long long createdMs = 0;
+        std::string status = "IN_QUEUE"; // the last one the service told us
+        long long endedMs = 0;
+        std::string error{};
     };
 
     bool owns(const std::string& uid, const std::string& endpoint, const std::string& id);
+    // Keeps a status the service reported, stored when it changed.
+    void remember(const std::string& id, const std::string& status, const std::string& error);
+    void storeOwner(const std::string& id, const Owner& owner);
     void call(const std::string& endpoint, std::string method, const std::string& path,
               std::string body, std::function<void(ClientReply)> done);
     void forgetExpiredOwners(long long now); // with mutex_ held

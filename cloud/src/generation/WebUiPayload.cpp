@@ -68,6 +68,7 @@ std::optional<std::string> sdapiJobPath(const std::string& apiName) {
 ordered_json toWebUiPayload(ordered_json job) {
     job.erase("api_name");
     job.erase("runpod_endpoint");
+    job.erase("job_id");
     // The app shows element 0 of a batch as the grid; the server only makes
     // the grid when asked to save pictures.
     long long pictures = 0;

@@ -64,6 +64,23 @@ TEST_F(FaultTest, BadRequestsGetAClearRefusalOnBothPaths) {
     EXPECT_TRUE(env.proxy().received().empty()) << "nothing bad reached the diffusion server";
 }
 
+TEST_F(FaultTest, TheRelayRefusesJobIdsThatAreNotPlainNames) {
+    for (const ordered_json& id : {ordered_json(""), ordered_json(std::string(65, 'a')),
+                                   ordered_json("../x"), ordered_json("a b"), ordered_json(12)}) {
+        SCOPED_TRACE(id.dump());
+        ordered_json job = appJob("txt2img", "sd-local", "");
+        job["job_id"] = id;
+        for (const auto& body : {job, ordered_json{{"api_name", "result"}, {"job_id", id}}}) {
+            auto reply = env.post("run", body, token);
+            EXPECT_EQ(reply.status, 400) << reply.body;
+            EXPECT_EQ(reply.json["error"]["code"], "invalid-argument");
+        }
+    }
+    auto noId = env.post("run", ordered_json{{"api_name", "cancel"}}, token);
+    EXPECT_EQ(noId.status, 400);
+    EXPECT_TRUE(env.proxy().received().empty());
+}
+
 TEST_F(FaultTest, OversizeBodiesAreRefusedBeforeTheyAreRead) {
     for (const char* path : {"run_runpod", "run"}) {
         mureva::testing::HttpTestClient client(env.cloudPort());

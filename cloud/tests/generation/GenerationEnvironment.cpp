@@ -104,8 +104,12 @@ ordered_json appJob(const std::string& kind, const std::string& endpoint,
     return job;
 }
 
-GenerationEnvironment::GenerationEnvironment(const ordered_json& overrides) {
+GenerationEnvironment::GenerationEnvironment(const ordered_json& overrides,
+                                             const std::string& backend)
+    : database_(documents::testing::TestDatabase::create(backend)) {
     mureva::common::setLogLevel(mureva::common::LogLevel::Warning);
+    if (!database_)
+        return;
     std::random_device random;
     dataDir_ = std::filesystem::temp_directory_path() /
                ("tavelo-generation-test-" + std::to_string(random()));
@@ -143,9 +147,13 @@ GenerationEnvironment::GenerationEnvironment(const ordered_json& overrides) {
         text.replace(at, 11, diffusion_->url());
     std::ofstream(dataDir_ / "generation.json") << text;
 
-    cloud_ = std::make_unique<ServerProcess>(
-        CLOUD_BINARY, std::vector<std::string>{"serve", "--data", dataDir_.string(), "--listen",
-                                               "127.0.0.1:0", "--log-level", "warning"});
+    std::vector<std::string> arguments{"serve",       "--data",      dataDir_.string(), "--listen",
+                                       "127.0.0.1:0", "--log-level", "warning"};
+    if (backend == "postgres") {
+        arguments.push_back("--postgres");
+        arguments.push_back(database_->location());
+    }
+    cloud_ = std::make_unique<ServerProcess>(CLOUD_BINARY, std::move(arguments));
     cloud_->start();
 }
 
@@ -154,7 +162,8 @@ GenerationEnvironment::~GenerationEnvironment() {
     proxy_.reset();
     diffusion_.reset();
     std::error_code ignored;
-    std::filesystem::remove_all(dataDir_, ignored);
+    if (!dataDir_.empty())
+        std::filesystem::remove_all(dataDir_, ignored);
 }
 
 void GenerationEnvironment::restartCloud() {
@@ -168,6 +177,11 @@ Reply GenerationEnvironment::post(const std::string& path, const std::string& bo
     if (!token.empty())
         headers += "\r\nAuthorization: Bearer " + token;
     return request(cloud_->port(), "POST", "/v1/generation/" + path, body, headers);
+}
+
+Reply GenerationEnvironment::get(const std::string& path, const std::string& token) const {
+    return request(cloud_->port(), "GET", "/v1/generation/" + path, "",
+                   token.empty() ? "" : "Authorization: Bearer " + token);
 }
 
 Reply GenerationEnvironment::callDiffusion(const std::string& path,

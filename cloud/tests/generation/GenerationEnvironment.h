@@ -13,6 +13,7 @@
 
 #include "Peers.h"
 #include "ServerProcess.h"
+#include "TestDatabase.h"
 
 #include <filesystem>
 #include <functional>
@@ -41,9 +42,14 @@ ordered_json appJob(const std::string& kind, const std::string& endpoint,
 class GenerationEnvironment {
 public:
     // `overrides` is merged into the generation settings (a JSON merge patch);
-    // "{diffusion}" in it stands for diffusion-preview's address.
-    explicit GenerationEnvironment(const ordered_json& overrides = ordered_json::object());
+    // "{diffusion}" in it stands for diffusion-preview's address. `backend`
+    // is the document store: "sqlite", or "postgres" on a fresh schema.
+    explicit GenerationEnvironment(const ordered_json& overrides = ordered_json::object(),
+                                   const std::string& backend = "sqlite");
     ~GenerationEnvironment();
+
+    // Only on "postgres" without MUREVA_TEST_POSTGRES_URL: nothing runs.
+    bool unavailable() const { return !cloud_; }
 
     RecordingProxy& proxy() { return *proxy_; }
     FakeServerless& serverless() { return *serverless_; }
@@ -55,6 +61,7 @@ public:
         return post(path, body.dump(), token);
     }
     Reply callDiffusion(const std::string& path, const ordered_json& body) const;
+    Reply get(const std::string& path, const std::string& token) const;
     std::string guestToken() const;
     // A small real picture painted by diffusion-preview.
     std::string picture() const;
@@ -67,6 +74,7 @@ public:
 
 private:
     std::filesystem::path dataDir_;
+    std::unique_ptr<documents::testing::TestDatabase> database_;
     std::unique_ptr<ServerProcess> diffusion_;
     std::unique_ptr<RecordingProxy> proxy_;
     std::unique_ptr<FakeServerless> serverless_;

@@ -88,8 +88,7 @@ TEST_F(LocalJobTest, PollsFollowAJobThroughEveryStatus) {
     EXPECT_EQ(cancelled.json["status"], "CANCELLED");
     EXPECT_EQ(env.poll(waiting, "sd-local", token).json["status"], "CANCELLED");
 
-    std::string ttlRunning = queue("txt2img", "sd-ttl");
-    waitUntil([&] { return env.proxy().waiting() == 2; }, "the sd-ttl job to reach the server");
+    // sd-ttl's jobs wait for the same server, which runs one job at a time.
     std::string expires = queue("txt2img", "sd-ttl");
     auto timedOut = env.waitForStatus(expires, "sd-ttl", token, {"TIMED_OUT"});
     EXPECT_NE(timedOut.json.value("error", "").find("waited in the queue"), std::string::npos);
@@ -97,10 +96,8 @@ TEST_F(LocalJobTest, PollsFollowAJobThroughEveryStatus) {
     env.proxy().release();
     EXPECT_EQ(env.waitForStatus(running, "sd-local", token, {"COMPLETED", "FAILED"}).json["status"],
               "COMPLETED");
-    EXPECT_EQ(
-        env.waitForStatus(ttlRunning, "sd-ttl", token, {"COMPLETED", "FAILED"}).json["status"],
-        "COMPLETED");
     EXPECT_EQ(env.poll(waiting, "sd-local", token).json["status"], "CANCELLED");
+    EXPECT_EQ(env.proxy().received().size(), 1u) << "the cancelled and timed-out jobs never ran";
 }
 
 TEST_F(LocalJobTest, AJobIsVisibleOnlyToItsOwnerAndUnfinishedJobsAreLimitedPerUser) {
@@ -111,7 +108,18 @@ TEST_F(LocalJobTest, AJobIsVisibleOnlyToItsOwnerAndUnfinishedJobsAreLimitedPerUs
     auto refused = env.post("run_runpod", appJob("txt2img", "sd-local", input), token);
     EXPECT_EQ(refused.status, 200);
     EXPECT_EQ(refused.json["status"], "FAILED");
-    EXPECT_NE(refused.json["error"].get<std::string>().find("at most 3"), std::string::npos);
+    EXPECT_EQ(refused.json["error"],
+              "You already have 3 pictures being made: wait for one to finish");
+    auto relayRefused = env.post(
+        "run",
+        [&] {
+            ordered_json body = appJob("txt2img", "sd-local", input);
+            body["job_id"] = "one-too-many";
+            return body;
+        }(),
+        token);
+    EXPECT_EQ(relayRefused.status, 429) << "the limit counts the relay's kept jobs too";
+    EXPECT_EQ(relayRefused.json["error"]["message"], refused.json["error"]);
 
     std::string stranger = env.guestToken();
     for (const auto& endpoint : {"sd-local", "sd-ttl"}) {
