@@ -1,7 +1,6 @@
 #include "generation/GenerationPipeline.h"
 
 #include "accounts/AuthManager.h"
-#include "accounts/UserData.h"
 #include "core/AnalyticsManager.h"
 #include "core/AppManager.h"
 #include "core/RemoteConfigManager.h"
@@ -38,31 +37,25 @@ GenerationPipeline::GenerationPipeline(QObject* parent)
     claimSingleInstance(s_instance, this);
     if (s_instance != this)
         return;
-    QPointer<GenerationPipeline> self(this);
-    m_loginListener = AuthManager::onLoginSuccess.subscribe([self](const UserData&) {
-        Engine::post([self] {
-            // Signing in again while the jobs are followed (a fresh session)
-            // leaves them alone.
-            if (self && !std::exchange(self->m_following, true))
-                self->resumeStoredJobs();
-        });
-    });
-    m_logoutListener = AuthManager::onLogout.subscribe([self] {
-        Engine::post([self] {
-            if (!self)
-                return;
-            self->m_following = false;
-            self->m_shown = nullptr;
-            for (GenerationJob* job : self->m_jobs->list())
-                Engine::instance().stopRoutines(job);
-        });
+    // Jobs are followed while someone is signed in: the first sign-in of a
+    // run takes up the stored ones, a sign-out stops following them. Watched
+    // per frame because the login screen takes the sign-in events over.
+    Engine::instance().onFrame(this, [this] {
+        const auto* app = AppManager::instance();
+        const bool signedIn = app && app->userData;
+        if (std::exchange(m_following, signedIn) == signedIn)
+            return;
+        if (signedIn) {
+            resumeStoredJobs();
+            return;
+        }
+        m_shown = nullptr;
+        for (GenerationJob* job : m_jobs->list())
+            Engine::instance().stopRoutines(job);
     });
 }
 
-GenerationPipeline::~GenerationPipeline() {
-    AuthManager::onLoginSuccess.unsubscribe(m_loginListener);
-    AuthManager::onLogout.unsubscribe(m_logoutListener);
-}
+GenerationPipeline::~GenerationPipeline() = default;
 
 GenerationPipeline* GenerationPipeline::instance() {
     return s_instance;
@@ -166,10 +159,11 @@ void GenerationPipeline::open(GenerationJob* job) {
 
 void GenerationPipeline::resumeStoredJobs() {
     // The stored list is read once a run; after a sign-out the jobs in
-    // memory are the stored ones.
-    if (!std::exchange(m_storeRead, true))
-        m_jobs->load();
-    for (GenerationJob* job : m_jobs->list()) {
+    // memory are the stored ones, their routines stopped. Jobs started in
+    // this run before the first sign-in are followed already.
+    const QList<GenerationJob*> resumed =
+        std::exchange(m_storeRead, true) ? m_jobs->list() : m_jobs->load();
+    for (GenerationJob* job : resumed) {
         switch (job->status()) {
         case GenerationJob::Status::Waiting:
             break; // started in turn below
@@ -192,7 +186,7 @@ void GenerationPipeline::resumeStoredJobs() {
     }
     // Waiting self-hosted jobs start once no sent one of theirs is followed.
     startNextSelfHostedTurn();
-    for (GenerationJob* job : m_jobs->list())
+    for (GenerationJob* job : resumed)
         if (!job->selfHosted() && job->status() == GenerationJob::Status::Waiting)
             startJob(job);
 }

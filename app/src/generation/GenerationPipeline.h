@@ -79,7 +79,7 @@ public:
     // Opens a finished job's artworks in the viewer.
     void open(GenerationJob* job);
     // Follows each unfinished job again, as if the app had never closed (the
-    // first time in a run, from the stored list); called once a user has
+    // first time in a run, from the stored list); runs when a user has
     // signed in, and again after a sign-out and the next sign-in.
     void resumeStoredJobs();
     // Whether a finished job of that type shows its input picture in front
@@ -190,8 +190,6 @@ private:
     // whether the stored list was read this run.
     bool m_following = false;
     bool m_storeRead = false;
-    int m_loginListener = 0;
-    int m_logoutListener = 0;
 };
 
 } // namespace Tavelo

@@ -23,7 +23,8 @@ void JobQueue::add(GenerationJob* job) {
     emit jobsChanged();
 }
 
-void JobQueue::load() {
+QList<GenerationJob*> JobQueue::load() {
+    QList<GenerationJob*> added;
     const QString text = PreferenceStore::instance().getString(QLatin1String(KEY_JOBS));
     const auto records =
         text.isEmpty() ? std::optional<Json>(Json::array()) : parseJson(text.toStdString());
@@ -39,6 +40,7 @@ void JobQueue::load() {
                 }
                 adopt(job);
                 m_jobs.append(job);
+                added.append(job);
             } else {
                 Log::warning(QStringLiteral("A stored job cannot be read and is dropped"),
                              Log::generation());
@@ -46,6 +48,7 @@ void JobQueue::load() {
         }
     }
     emit jobsChanged();
+    return added;
 }
 
 void JobQueue::store() {

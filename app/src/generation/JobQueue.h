@@ -29,8 +29,9 @@ public:
     // Puts the job first and stores the list.
     void add(GenerationJob* job);
     // Adds the stored jobs the queue does not hold yet, after the ones it
-    // holds; records that cannot be read are dropped with a warning.
-    void load();
+    // holds, and returns them; records that cannot be read are dropped with a
+    // warning.
+    QList<GenerationJob*> load();
     // Writes the list and commits the preference store: called on every
     // change of a job's status, so what is stored is what the user saw last.
     void store();

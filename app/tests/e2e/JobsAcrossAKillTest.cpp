@@ -50,11 +50,15 @@ protected:
     }
     static JobQueue* queue() { return GenerationPipeline::instance()->jobs(); }
 
-    // The prompt replaced, Generate tapped, and back to the form.
-    void generateAndKeepWorking(const QString& prompt) {
+    // The prompt replaced.
+    void writePrompt(const QString& prompt) {
         ASSERT_TRUE(input->tap(QStringLiteral("promptField")));
         QTest::keyClick(window->window(), Qt::Key_A, Qt::ControlModifier);
         input->type(prompt);
+    }
+
+    // Generate tapped, and back to the form.
+    void generateAndKeepWorking(const QString& prompt) {
         ASSERT_TRUE(input->tap(QStringLiteral("Generate")));
         ASSERT_TRUE(reaches(AppManager::CREATING_ARTWORK_SCREEN));
         ASSERT_TRUE(input->tap(QStringLiteral("Keep working")));
@@ -82,10 +86,14 @@ TEST_F(JobsAcrossAKill, ChildRun) {
     ASSERT_NO_FATAL_FAILURE(signInAsGuest());
     ASSERT_TRUE(input->tap(QStringLiteral("Text")));
     ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
+    ASSERT_NO_FATAL_FAILURE(writePrompt(FIRST));
     ASSERT_TRUE(input->tap(QStringLiteral("Advanced settings")));
     ASSERT_TRUE(input->tap(QStringLiteral("Pictures: 1")));
-    for (const QString& prompt : {FIRST, SECOND, THIRD})
+    ASSERT_NO_FATAL_FAILURE(generateAndKeepWorking(FIRST));
+    for (const QString& prompt : {SECOND, THIRD}) {
+        ASSERT_NO_FATAL_FAILURE(writePrompt(prompt));
         ASSERT_NO_FATAL_FAILURE(generateAndKeepWorking(prompt));
+    }
     EXPECT_TRUE(input->shows(QStringLiteral("jobsBadge")));
 
     // The second is cancelled from the sheet once it runs.

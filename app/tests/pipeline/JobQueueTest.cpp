@@ -75,6 +75,7 @@ TEST_F(JobQueueTest, ACancelKeepsAFinishedJobsPicturesAndLandsNothingOfARunningO
         ASSERT_TRUE(runPaced([&] { return !job->unfinished(); })) << each.name;
         EXPECT_EQ(job->status(), each.end) << each.name;
         EXPECT_EQ(job->statusText(), each.statusText) << each.name;
+        ASSERT_TRUE(waitForUploads());
         EXPECT_EQ(artworks(), each.artworks) << each.name;
         EXPECT_EQ(job->artworkIds().size(), each.artworks) << each.name;
         // Nothing follows the job after its end.
