@@ -2,8 +2,8 @@
 // diffusion-preview processes, on both routes.
 
 #include "generation/Thumbnails.h"
-#include "support/PipelineFixture.h"
 #include "platform/Dates.h"
+#include "support/PipelineFixture.h"
 
 #include <QDir>
 
@@ -248,8 +248,15 @@ TEST_F(JobRoadTest, ALateReplyOfAnEarlierJobNeverReachesTheNewerOne) {
     ASSERT_TRUE(runFreely([&] { return app->state() != State::CREATING_IMAGE; }));
     ASSERT_EQ(app->state(), State::EDITING_IMAGE);
     EXPECT_EQ(app->previewArtworkList.size(), 3u) << "the grid and the batch of two";
+    // The earlier job is not lost: it ends unshown and keeps its one
+    // picture under the configuration it was started with.
     ASSERT_TRUE(waitForUploads());
-    EXPECT_EQ(store->myArtworkList().size(), 2u);
+    const auto kept = store->myArtworkList();
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(
+        std::count_if(kept.begin(), kept.end(),
+                      [](const Artwork& artwork) { return artwork.promptConfig.batch_size == 1; }),
+        1);
     EXPECT_EQ(log.texts(Log::Level::Info)
                   .filter(QStringLiteral("transistion from CREATING_IMAGE to EDITING_IMAGE"))
                   .size(),

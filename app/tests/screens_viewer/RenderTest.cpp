@@ -9,6 +9,7 @@
 #include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/PopupSendTo.h"
 #include "screens/generate/PopupUpScale.h"
+#include "screens/jobs/PopupJobs.h"
 #include "screens_viewer/ViewerFixture.h"
 #include "support/AppWindow.h"
 
@@ -51,6 +52,51 @@ TEST_F(RenderTest, CreatingArtworkInBothLayoutsAndTheErrorView) {
     appWindow.settle(800); // the error view fades in
     look(QStringLiteral("creating-error"));
     ASSERT_TRUE(creatingScreen()->ServerErrorView->active());
+    EXPECT_EQ(problems, QStringList());
+}
+
+TEST_F(RenderTest, TheJobsSheetWithAJobInEveryState) {
+    startUp(true);
+    ASSERT_NE(appWindow.window(), nullptr);
+    app->SetState(AppManager::State::CREATING_IMAGE);
+    app->LoadScene(AppManager::CREATING_ARTWORK_SCREEN);
+    look(QStringLiteral("jobs-empty-behind"));
+    PopupJobs::open(creatingScreen());
+    look(QStringLiteral("jobs-empty"));
+    creatingScreen()->findChild<PopupJobs*>()->OnClose();
+
+    using Status = GenerationJob::Status;
+    const QString thumbnail = artwork(QStringLiteral("done"), 512, 512).thumbnailUrl;
+    const struct {
+        Status status;
+        const char* prompt;
+        int pictures;
+    } states[] = {
+        {Status::Finished, "a red fox in the snow under a pale winter sun", 1},
+        {Status::Failed, "a storm at sea", 4},
+        {Status::Cancelled, "an owl", 1},
+        {Status::Unavailable, "a city at night seen from a hill, neon lights and rain", 1},
+        {Status::Queued, "portrait of a girl with a red scarf in falling snow, soft light", 4},
+        {Status::Running, "a lighthouse at dusk on a rocky coast, waves breaking, warm light", 4},
+    };
+    JobQueue* queue = pipeline->jobs();
+    for (const auto& state : states) {
+        PromptConfig config(RequestType::TXT2IMG);
+        config.positive_prompt = QString::fromLatin1(state.prompt);
+        config.batch_size = state.pictures;
+        auto* job = new GenerationJob(config, state.status == Status::Running);
+        job->setStatus(state.status, 3);
+        if (state.status == Status::Finished)
+            job->addArtwork(QStringLiteral("done"), thumbnail);
+        if (state.status == Status::Failed)
+            job->setFailed(QStringLiteral("The diffusion server could not be reached: Connection "
+                                          "refused (127.0.0.1:7860)"));
+        job->raiseProgress(42);
+        queue->add(job);
+    }
+    PopupJobs::open(creatingScreen());
+    appWindow.settle(400);
+    look(QStringLiteral("jobs-every-state"));
     EXPECT_EQ(problems, QStringList());
 }
 

@@ -57,7 +57,7 @@ Rectangle {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
             font.weight: Font.DemiBold
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
         Text {
             width: parent.width
