@@ -140,6 +140,10 @@ private:
     // user cancelled meanwhile ends cancelled; `call` has a reply to read
     // only when it succeeded.
     Routine SendJob(GenerationJob* job, const char* path, Call& call);
+    // A job service's reply (hosted, or a self-hosted result) read off the
+    // main thread into `reply`; none, logged, when it cannot be read. The
+    // call lets go of the reply's text.
+    static Routine ReadJobReply(Call& call, std::optional<AiData::RunpodResponseData>& reply);
     // A status the back end reported for a job (from a hosted poll or a
     // self-hosted result): queued, running, or its end. `poll` follows the
     // job on when it has not ended.

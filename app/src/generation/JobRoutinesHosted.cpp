@@ -24,17 +24,22 @@ QString endpointOf(const PromptConfig& config) {
     return checkpoint ? checkpoint->runpod_endpoint : QString();
 }
 
-// The job service's reply read on a worker thread; the request lets go of
-// it.
-auto readOffMainThread(GenerationPipeline::Call& call) {
+} // namespace
+
+Routine GenerationPipeline::ReadJobReply(Call& call,
+                                         std::optional<AiData::RunpodResponseData>& reply) {
     QByteArray text = call.request->bytes();
     call.request.reset();
-    return offMainThread([text = std::move(text)]() mutable {
+    const auto reading = offMainThread([text = std::move(text)]() mutable {
         return ReplyReading::readRunpodResponse(std::move(text));
     });
+    co_await reading;
+    auto read = reading.result();
+    if (*read)
+        reply = std::move(*read).value();
+    else
+        Log::error(read->message(), Log::generation());
 }
-
-} // namespace
 
 QByteArray GenerationPipeline::hostedCallBody(const GenerationJob* job, const char* apiName) {
     AiData::ProgressParameters call;
@@ -51,12 +56,9 @@ Routine GenerationPipeline::MakeAPIRequestRunpod(GenerationJob* job) {
     if (!call.succeeded())
         co_return;
     Log::info(QStringLiteral("response= ") + replyForLog(call.request->bytes()), Log::generation());
-    const auto reading = readOffMainThread(call);
-    co_await reading;
-    const auto read = reading.result();
-    const auto& reply = *read;
+    std::optional<AiData::RunpodResponseData> reply;
+    co_await ReadJobReply(call, reply);
     if (!reply) {
-        Log::error(reply.message(), Log::generation());
         fail(job, UNREADABLE_REPLY);
         co_return;
     }
@@ -92,12 +94,9 @@ Routine GenerationPipeline::CheckProgressRunpod(GenerationJob* job, double delay
         pollFailed(job, call.error, failedPolls);
         co_return;
     }
-    const auto reading = readOffMainThread(call);
-    co_await reading;
-    const auto read = reading.result();
-    auto& reply = *read;
+    std::optional<AiData::RunpodResponseData> reply;
+    co_await ReadJobReply(call, reply);
     if (!reply) {
-        Log::error(reply.message(), Log::generation());
         pollFailed(job, UNREADABLE_REPLY, failedPolls);
         co_return;
     }
@@ -107,7 +106,7 @@ Routine GenerationPipeline::CheckProgressRunpod(GenerationJob* job, double delay
                   .arg(reply->executionTime)
                   .arg(QString::fromStdString(reply->error)),
               Log::generation());
-    co_await FollowStatus(job, std::move(reply).value(), [this, job] {
+    co_await FollowStatus(job, std::move(*reply), [this, job] {
         Engine::instance().startRoutine(job, CheckProgressRunpod(job, POLL_DELAY_SECONDS, 0));
     });
 }
@@ -175,12 +174,9 @@ Routine GenerationPipeline::CancelHosted(GenerationJob* job) {
         resumePolling();
         co_return;
     }
-    const auto reading = readOffMainThread(call);
-    co_await reading;
-    const auto read = reading.result();
-    auto& reply = *read;
+    std::optional<AiData::RunpodResponseData> reply;
+    co_await ReadJobReply(call, reply);
     if (!reply) {
-        Log::error(reply.message(), Log::generation());
         resumePolling();
         co_return;
     }
@@ -192,7 +188,7 @@ Routine GenerationPipeline::CancelHosted(GenerationJob* job) {
     if (reply->status == "COMPLETED" && !(reply->output && reply->output->images))
         resumePolling();
     else
-        co_await FollowStatus(job, std::move(reply).value(), resumePolling);
+        co_await FollowStatus(job, std::move(*reply), resumePolling);
 }
 
 } // namespace Tavelo

@@ -109,20 +109,13 @@ Routine GenerationPipeline::CheckResultLocal(GenerationJob* job, double delay, i
             pollAgain(failedPolls + 1);
         co_return;
     }
-    QByteArray text = call.request->bytes();
-    call.request.reset();
-    const auto reading = offMainThread([text = std::move(text)]() mutable {
-        return ReplyReading::readRunpodResponse(std::move(text));
-    });
-    co_await reading;
-    const auto read = reading.result();
-    auto& reply = *read;
+    std::optional<AiData::RunpodResponseData> reply;
+    co_await ReadJobReply(call, reply);
     if (!reply) {
-        Log::error(reply.message(), Log::generation());
         pollAgain(failedPolls + 1);
         co_return;
     }
-    co_await FollowStatus(job, std::move(reply).value(), [pollAgain] { pollAgain(0); });
+    co_await FollowStatus(job, std::move(*reply), [pollAgain] { pollAgain(0); });
 }
 
 Routine GenerationPipeline::CancelLocal(GenerationJob* job) {

@@ -5,6 +5,8 @@
 #include "platform/ServerAddresses.h"
 #include "ui/ItemLocator.h"
 
+#include <QTest>
+
 namespace Tavelo::Testing {
 
 AppInWindow::AppInWindow() {
@@ -47,6 +49,19 @@ void AppInWindow::signInAsGuest() {
     ASSERT_TRUE(input->tap(QStringLiteral("Continue as guest")));
     ASSERT_TRUE(waitFor([this] { return manager() && manager()->userData != nullptr; }));
     ASSERT_TRUE(reaches(manager()->GetDefaultGenerationScreen())) << screen().toStdString();
+}
+
+void AppInWindow::replacePrompt(const QString& prompt) {
+    ASSERT_TRUE(input->tap(QStringLiteral("promptField")));
+    QTest::keyClick(window->window(), Qt::Key_A, Qt::ControlModifier);
+    input->type(prompt);
+}
+
+void AppInWindow::generateAndKeepWorking() {
+    ASSERT_TRUE(input->tap(QStringLiteral("Generate")));
+    ASSERT_TRUE(reaches(AppManager::CREATING_ARTWORK_SCREEN));
+    ASSERT_TRUE(input->tap(QStringLiteral("Keep working")));
+    ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
 }
 
 bool AppInWindow::showFirstPicture() {

@@ -35,6 +35,12 @@ protected:
     // Taps "Continue as guest" and waits for the first generation screen.
     void signInAsGuest();
 
+    // Taps the prompt field and types `prompt` over what it holds.
+    void replacePrompt(const QString& prompt);
+    // Taps Generate, then "Keep working" on the creating-artwork screen, back
+    // to the text-to-image form with the job going on.
+    void generateAndKeepWorking();
+
     QString screen() const { return scenes->activeSceneName(); }
     // Frames in real time until `scene` is the active one and its layout
     // shows.

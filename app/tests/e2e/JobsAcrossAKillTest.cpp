@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTest>
 #include <csignal>
 
 namespace Tavelo::Testing {
@@ -50,19 +49,8 @@ protected:
     }
     static JobQueue* queue() { return GenerationPipeline::instance()->jobs(); }
 
-    // The prompt replaced.
-    void writePrompt(const QString& prompt) {
-        ASSERT_TRUE(input->tap(QStringLiteral("promptField")));
-        QTest::keyClick(window->window(), Qt::Key_A, Qt::ControlModifier);
-        input->type(prompt);
-    }
-
-    // Generate tapped, and back to the form.
-    void generateAndKeepWorking(const QString& prompt) {
-        ASSERT_TRUE(input->tap(QStringLiteral("Generate")));
-        ASSERT_TRUE(reaches(AppManager::CREATING_ARTWORK_SCREEN));
-        ASSERT_TRUE(input->tap(QStringLiteral("Keep working")));
-        ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
+    void startAndKeepWorking(const QString& prompt) {
+        ASSERT_NO_FATAL_FAILURE(generateAndKeepWorking());
         ASSERT_NE(job(prompt), nullptr);
     }
 
@@ -86,13 +74,13 @@ TEST_F(JobsAcrossAKill, ChildRun) {
     ASSERT_NO_FATAL_FAILURE(signInAsGuest());
     ASSERT_TRUE(input->tap(QStringLiteral("Text")));
     ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
-    ASSERT_NO_FATAL_FAILURE(writePrompt(FIRST));
+    ASSERT_NO_FATAL_FAILURE(replacePrompt(FIRST));
     ASSERT_TRUE(input->tap(QStringLiteral("Advanced settings")));
     ASSERT_TRUE(input->tap(QStringLiteral("Pictures: 1")));
-    ASSERT_NO_FATAL_FAILURE(generateAndKeepWorking(FIRST));
+    ASSERT_NO_FATAL_FAILURE(startAndKeepWorking(FIRST));
     for (const QString& prompt : {SECOND, THIRD}) {
-        ASSERT_NO_FATAL_FAILURE(writePrompt(prompt));
-        ASSERT_NO_FATAL_FAILURE(generateAndKeepWorking(prompt));
+        ASSERT_NO_FATAL_FAILURE(replacePrompt(prompt));
+        ASSERT_NO_FATAL_FAILURE(startAndKeepWorking(prompt));
     }
     EXPECT_TRUE(input->shows(QStringLiteral("jobsBadge")));
 

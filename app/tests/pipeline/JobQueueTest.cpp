@@ -1,7 +1,7 @@
 // The job queue's ends that a user cannot bring about on purpose: a cancel
 // that reaches a job just as it finished, a stored job the back end no
-// longer has, and a self-hosted batch whose server's progress starts again
-// for each picture.
+// longer has, a self-hosted batch whose server's progress starts again for
+// each picture, and the back end's per-user limit.
 
 #include "pipeline/ScriptedBackEnd.h"
 #include "support/PipelineFixture.h"
@@ -137,6 +137,24 @@ TEST_F(JobQueueTest, ASelfHostedBatchsProgressNeverGoesBack) {
     for (const int percent : shown)
         seen.append(QString::number(percent));
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << seen.join(u',').toStdString();
+}
+
+TEST_F(JobQueueTest, TheSelfHostedLimitsRefusalIsShownWithItsNumber) {
+    ASSERT_NO_FATAL_FAILURE(startServers(true));
+    pace = 200;
+    const QString limit =
+        QStringLiteral("You already have 8 pictures being made: wait for one to finish");
+    ScriptedBackEnd backEnd([&](int, const QByteArray&) {
+        return Reply{429,
+                     R"({"error":{"code":"too-many-jobs","message":")" + limit.toUtf8() + R"("}})"};
+    });
+    ASSERT_NO_FATAL_FAILURE(bringUp(QUrl(backEnd.baseUrl())));
+    config(RequestType::TXT2IMG);
+    pipeline->GenerateImage(RequestType::TXT2IMG);
+    ASSERT_TRUE(waitForJobEnd());
+    EXPECT_EQ(app->state(), AppManager::State::CREATE_IMAGE_ERROR);
+    EXPECT_EQ(app->server_error_msg, limit);
+    EXPECT_EQ(pipeline->jobs()->list().first()->status(), Status::Failed);
 }
 
 } // namespace
