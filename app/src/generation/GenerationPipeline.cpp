@@ -178,6 +178,7 @@ void GenerationPipeline::resumeStoredJobs() {
                     Engine::instance().startRoutine(job, CheckProgressRunpod(job, 0, 0));
             } else {
                 Engine::instance().startRoutine(job, CheckResultLocal(job, 0, 0));
+                Engine::instance().startRoutine(job, CheckProgressLocal(job, 0));
             }
             break;
         default:
@@ -386,6 +387,8 @@ void GenerationPipeline::cancel(GenerationJob* job) {
         return;
     }
     changed(job);
+    if (!job->selfHosted() && job->remoteId().isEmpty())
+        return; // its id is on its way; the job's own answer sends the cancel
     if (job->selfHosted()) {
         // The held request stays: its answer (cancelled, or the pictures of a
         // job that was quicker) ends the job.

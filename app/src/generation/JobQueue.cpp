@@ -12,7 +12,7 @@ JobQueue::JobQueue(QObject* parent)
 void JobQueue::adopt(GenerationJob* job) {
     job->setParent(this);
     // The badge counts unfinished jobs, so every status change may move it.
-    connect(job, &GenerationJob::changed, this, &JobQueue::jobsChanged);
+    connect(job, &GenerationJob::changed, this, &JobQueue::unfinishedCountChanged);
 }
 
 void JobQueue::add(GenerationJob* job) {
@@ -21,6 +21,7 @@ void JobQueue::add(GenerationJob* job) {
     trim();
     store();
     emit jobsChanged();
+    emit unfinishedCountChanged();
 }
 
 QList<GenerationJob*> JobQueue::load() {
@@ -48,6 +49,7 @@ QList<GenerationJob*> JobQueue::load() {
         }
     }
     emit jobsChanged();
+    emit unfinishedCountChanged();
     return added;
 }
 

@@ -18,7 +18,7 @@ class JobQueue : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("owned by the pipeline")
     Q_PROPERTY(QList<QObject*> jobs READ jobObjects NOTIFY jobsChanged)
-    Q_PROPERTY(int unfinishedCount READ unfinishedCount NOTIFY jobsChanged)
+    Q_PROPERTY(int unfinishedCount READ unfinishedCount NOTIFY unfinishedCountChanged)
 
 public:
     static constexpr const char* KEY_JOBS = "generationJobs";
@@ -44,7 +44,9 @@ public:
     GenerationJob* nextSelfHostedTurn() const;
 
 signals:
+    // A job came or went (not when one moved on: its rows follow it).
     void jobsChanged();
+    void unfinishedCountChanged();
 
 private:
     QList<QObject*> jobObjects() const;

@@ -71,10 +71,14 @@ Routine GenerationPipeline::CheckProgressLocal(GenerationJob* job, double delay)
                           .arg(progress->state.sampling_steps)
                           .arg(QString::fromStdString(progress->textinfo.value_or(""))),
                       Log::generation());
-            const bool started = job->status() != GenerationJob::Status::Running;
-            job->setStatus(GenerationJob::Status::Running);
+            // The server paints the one job of ours it holds, unless its
+            // result poll says it still waits in the back end's queue.
+            const bool started = job->status() == GenerationJob::Status::Sent;
+            if (started)
+                job->setStatus(GenerationJob::Status::Running);
             // Float, rounded half to even: 0.125 shows 12, 0.375 shows 38.
-            job->raiseProgress(int(std::nearbyint(progress->progress * 100.0f)));
+            if (job->status() == GenerationJob::Status::Running)
+                job->raiseProgress(int(std::nearbyint(progress->progress * 100.0f)));
             started ? changed(job) : publish(job);
         } else if (job == shownJob()) {
             Log::error(progress.message(), Log::generation());
