@@ -1,6 +1,6 @@
 #pragma once
 
-#include "community/UIDiscoverScreen.h"
+#include "community/discover/UIDiscoverScreen.h"
 #include "screens_myart/GalleryFixture.h"
 
 #include <QByteArray>

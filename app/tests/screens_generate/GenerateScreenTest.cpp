@@ -1,5 +1,5 @@
 #include "accounts/PopupUserProfile.h"
-#include "accounts/UserData.h"
+#include "core/UserData.h"
 #include "generation/GenerationPipeline.h"
 #include "screens/generate/GenerateImageCall.h"
 #include "screens/generate/PopupTags.h"

@@ -1,7 +1,7 @@
+#include "generation/PromptHistory.h"
 #include "screens/generate/PopupPromptHistory.h"
 #include "screens/generate/PopupSettings.h"
 #include "screens/generate/PopupTags.h"
-#include "screens/generate/PromptHistory.h"
 #include "screens_generate/GenerateFixture.h"
 
 namespace Tavelo::Testing {

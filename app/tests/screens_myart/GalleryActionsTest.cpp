@@ -3,7 +3,7 @@
 // that follow the heart, artworks waiting for their uploads, and pictures or
 // likes that cannot be read.
 
-#include "accounts/UserData.h"
+#include "core/UserData.h"
 #include "screens_myart/GalleryFixture.h"
 #include "ui/PopupConfirm.h"
 

@@ -1,6 +1,6 @@
 #include "screens_myart/GalleryFixture.h"
 
-#include "accounts/UserData.h"
+#include "core/UserData.h"
 #include "platform/Guid.h"
 #include "platform/Picture.h"
 #include "platform/SceneRegistry.h"

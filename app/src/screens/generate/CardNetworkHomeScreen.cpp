@@ -2,7 +2,7 @@
 
 #include "core/AppManager.h"
 #include "generation/Favourites.h"
-#include "screens/gallery/LoadImageFromURL.h"
+#include "ui/LoadImageFromURL.h"
 
 namespace Tavelo {
 

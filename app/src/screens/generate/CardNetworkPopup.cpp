@@ -2,8 +2,8 @@
 
 #include "core/AppManager.h"
 #include "generation/Favourites.h"
-#include "screens/gallery/LoadImageFromURL.h"
 #include "screens/generate/AiNetworkCardList.h"
+#include "ui/LoadImageFromURL.h"
 
 namespace Tavelo {
 

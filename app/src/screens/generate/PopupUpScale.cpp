@@ -2,10 +2,10 @@
 
 #include "core/AppManager.h"
 #include "platform/Log.h"
-#include "screens/gallery/LoadImageFromURL.h"
 #include "screens/generate/AdvancedSettingControls.h"
 #include "screens/generate/GenerateImageCall.h"
 #include "screens/generate/UIGenerateScreenUpscale.h"
+#include "ui/LoadImageFromURL.h"
 #include "ui/UINotifications.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "core/RemoteConfigManager.h"
 #include "generation/GenerationPipeline.h"
 #include "platform/Engine.h"
-#include "screens/gallery/LoadImageFromURL.h"
+#include "ui/LoadImageFromURL.h"
 
 namespace Tavelo {
 

@@ -1,7 +1,7 @@
 #include "screens/generate/UIGenerateScreen.h"
 
-#include "accounts/UserData.h"
 #include "core/SceneStart.h"
+#include "core/UserData.h"
 #include "platform/Engine.h"
 #include "platform/SceneManager.h"
 #include "screens/generate/PopupPromptHistory.h"

@@ -4,7 +4,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/WebRequest.h"
-#include "screens/gallery/LoadImageFromURL.h"
+#include "ui/LoadImageFromURL.h"
 
 #include <QFileInfo>
 #include <QUrl>

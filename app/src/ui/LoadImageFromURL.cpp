@@ -1,4 +1,4 @@
-#include "screens/gallery/LoadImageFromURL.h"
+#include "ui/LoadImageFromURL.h"
 
 #include "platform/DataFolder.h"
 #include "platform/Engine.h"

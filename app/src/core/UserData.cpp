@@ -1,4 +1,4 @@
-#include "accounts/UserData.h"
+#include "core/UserData.h"
 
 namespace Tavelo {
 

@@ -1,4 +1,4 @@
-#include "ui/ItemLocator.h"
+#include "platform/ItemLocator.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/share/ShareSheet.h"
 #include "ui/DialogOpener.h"
 #include "ui/UIButton.h"
+#include "ui/share/ShareSheet.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,8 +1,8 @@
-#include "platform/share/ShareSheet.h"
+#include "ui/share/ShareSheet.h"
 
 #include "platform/Log.h"
-#include "platform/share/PopupShare.h"
 #include "ui/DialogOpener.h"
+#include "ui/share/PopupShare.h"
 
 #include <QFileInfo>
 

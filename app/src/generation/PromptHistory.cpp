@@ -1,4 +1,4 @@
-#include "screens/generate/PromptHistory.h"
+#include "generation/PromptHistory.h"
 
 #include "platform/Json.h"
 #include "platform/Log.h"

@@ -1,4 +1,4 @@
-#include "platform/share/PopupShare.h"
+#include "ui/share/PopupShare.h"
 
 #include "platform/Log.h"
 #include "platform/share/Clipboard.h"

@@ -1,6 +1,6 @@
-#include "community/DiscoverScenes.h"
+#include "community/discover/DiscoverScenes.h"
 
-#include "community/UIDiscoverScreen.h"
+#include "community/discover/UIDiscoverScreen.h"
 #include "core/AppManager.h"
 #include "platform/SceneRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "community/UIDiscoverScreen.h"
+#include "community/discover/UIDiscoverScreen.h"
 
 #include "community/DocumentStoreManager.h"
 #include "platform/Engine.h"

@@ -1,5 +1,5 @@
 #include "accounts/LoginScenes.h"
-#include "community/DiscoverScenes.h"
+#include "community/discover/DiscoverScenes.h"
 #include "core/AppManager.h"
 #include "core/CloudServicesManager.h"
 #include "core/MainScene.h"
