@@ -25,8 +25,10 @@ FLOORS = [
     ["community"],
     ["accounts"],
     ["generation"],
-    ["screens/generate/form"],
-    ["screens/generate/pickers"],
+    ["screens/preview"],
+    # A mode's form and its pickers call each other (a tag chip or a prompt
+    # history entry fills the form it belongs to).
+    ["screens/generate/form", "screens/generate/pickers"],
     ["screens/generate/creating"],
     ["screens/generate/maskeditor"],
     ["screens/generate/guided"],

@@ -11,7 +11,7 @@
 #include "screens/gallery/ArtworkScenes.h"
 #include "screens/gallery/MyArtScenes.h"
 #include "screens/generate/GenerateScenes.h"
-#include "screens/generate/InpaintScenes.h"
+#include "screens/generate/maskeditor/InpaintScenes.h"
 
 // Every scene of the app, and what lives for the whole run. Each module's
 // screens come in through its register function.

@@ -7,7 +7,7 @@
 
 #include "e2e/ViewerRoad.h"
 #include "platform/ItemLocator.h"
-#include "screens/generate/UICreatingArtworkScreen.h"
+#include "screens/generate/creating/UICreatingArtworkScreen.h"
 #include "ui/LoadImageFromURL.h"
 
 #include <QElapsedTimer>

@@ -11,8 +11,8 @@
 #include "generation/Thumbnails.h"
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
-#include "screens/generate/ImageInputFile.h"
-#include "screens/generate/UIInpaintScreen.h"
+#include "screens/generate/form/ImageInputFile.h"
+#include "screens/generate/maskeditor/UIInpaintScreen.h"
 #include "ui/LoadImageFromURL.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "core/MainScene.h"
 #include "core/RemoteConfigManager.h"
 #include "generation/AiData.h"
-#include "screens/generate/GenerateImageCall.h"
 #include "screens/generate/GenerateScenes.h"
+#include "screens/generate/form/GenerateImageCall.h"
 
 #include <QCoreApplication>
 

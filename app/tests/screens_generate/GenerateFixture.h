@@ -3,7 +3,7 @@
 #include "core/AppManager.h"
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
-#include "screens/generate/UIGenerateScreen.h"
+#include "screens/generate/form/UIGenerateScreen.h"
 
 #include <QStringList>
 #include <ostream>

@@ -1,8 +1,8 @@
 #include "accounts/PopupUserProfile.h"
 #include "core/UserData.h"
 #include "generation/GenerationPipeline.h"
-#include "screens/generate/GenerateImageCall.h"
-#include "screens/generate/PopupTags.h"
+#include "screens/generate/form/GenerateImageCall.h"
+#include "screens/generate/pickers/PopupTags.h"
 #include "screens_generate/GenerateFixture.h"
 #include "ui/UINotificationLauncher.h"
 

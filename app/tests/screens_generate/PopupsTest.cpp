@@ -1,7 +1,7 @@
 #include "generation/PromptHistory.h"
-#include "screens/generate/PopupPromptHistory.h"
-#include "screens/generate/PopupSettings.h"
-#include "screens/generate/PopupTags.h"
+#include "screens/generate/form/PopupSettings.h"
+#include "screens/generate/pickers/PopupPromptHistory.h"
+#include "screens/generate/pickers/PopupTags.h"
 #include "screens_generate/GenerateFixture.h"
 
 namespace Tavelo::Testing {

@@ -1,4 +1,4 @@
-#include "screens/generate/TagPickerList.h"
+#include "screens/generate/pickers/TagPickerList.h"
 
 #include "generation/PromptConfig.h"
 #include "screens_generate/GenerateFixture.h"

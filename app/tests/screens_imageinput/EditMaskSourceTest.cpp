@@ -2,7 +2,7 @@
 // whatever the viewer showed since.
 
 #include "platform/Dates.h"
-#include "screens/generate/UIGenerateScreenInpaint.h"
+#include "screens/generate/form/UIGenerateScreenInpaint.h"
 #include "screens_imageinput/ImageInputFixture.h"
 #include "ui/LoadImageFromURL.h"
 

@@ -2,12 +2,12 @@
 // configuration before the shared step saves it, the pose table, the
 // upscale size rule, the mask editor's hand-over and the upscale dialog.
 
-#include "screens/generate/PopupUpScale.h"
-#include "screens/generate/PosePreprocessors.h"
-#include "screens/generate/UIGenerateScreenImg2Img.h"
-#include "screens/generate/UIGenerateScreenInpaint.h"
-#include "screens/generate/UIGenerateScreenPose.h"
-#include "screens/generate/UIGenerateScreenUpscale.h"
+#include "screens/generate/form/PopupUpScale.h"
+#include "screens/generate/form/PosePreprocessors.h"
+#include "screens/generate/form/UIGenerateScreenImg2Img.h"
+#include "screens/generate/form/UIGenerateScreenInpaint.h"
+#include "screens/generate/form/UIGenerateScreenPose.h"
+#include "screens/generate/form/UIGenerateScreenUpscale.h"
 #include "screens_imageinput/ImageInputFixture.h"
 
 namespace Tavelo::Testing {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/gallery/FakeGalleryBridge.h"
-#include "screens/generate/UIGenerateScreenImageInput.h"
+#include "screens/generate/form/UIGenerateScreenImageInput.h"
 #include "screens_generate/GenerateFixture.h"
 
 #include <QDir>

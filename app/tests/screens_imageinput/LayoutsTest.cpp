@@ -3,8 +3,8 @@
 // the controller says. With MUREVA_SCREENSHOT_DIR set (and a real display:
 // run it under Xvfb) each state is also saved there as a PNG for review.
 
-#include "screens/generate/PopupUpScale.h"
-#include "screens/generate/UIGenerateScreenInpaint.h"
+#include "screens/generate/form/PopupUpScale.h"
+#include "screens/generate/form/UIGenerateScreenInpaint.h"
 #include "screens_imageinput/ImageInputFixture.h"
 #include "support/AppWindow.h"
 

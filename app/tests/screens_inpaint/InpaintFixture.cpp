@@ -3,7 +3,7 @@
 #include "core/CloudServicesManager.h"
 #include "core/MainScene.h"
 #include "core/RemoteConfigManager.h"
-#include "screens/generate/InpaintScenes.h"
+#include "screens/generate/maskeditor/InpaintScenes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "screens/gallery/PopupExportImage.h"
 #include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/PopupSendTo.h"
-#include "screens/generate/PopupUpScale.h"
+#include "screens/generate/form/PopupUpScale.h"
 #include "screens_viewer/ViewerFixture.h"
 #include "support/AppWindow.h"
 #include "ui/share/PopupShare.h"

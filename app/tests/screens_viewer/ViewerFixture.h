@@ -2,7 +2,7 @@
 
 #include "platform/share/PhotoAlbum.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
-#include "screens/generate/UICreatingArtworkScreen.h"
+#include "screens/generate/creating/UICreatingArtworkScreen.h"
 #include "support/PipelineFixture.h"
 #include "ui/share/ShareSheet.h"
 

@@ -11,7 +11,7 @@
 #include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/PopupSendTo.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
-#include "screens/generate/PopupUpScale.h"
+#include "screens/generate/form/PopupUpScale.h"
 #include "ui/LoadImageFromURL.h"
 #include "ui/share/ShareSheet.h"
 

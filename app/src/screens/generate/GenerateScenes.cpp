@@ -2,12 +2,12 @@
 
 #include "core/AppManager.h"
 #include "platform/SceneRegistry.h"
-#include "screens/generate/UIGenerateScreen.h"
-#include "screens/generate/UIGenerateScreenGuidedMode.h"
-#include "screens/generate/UIGenerateScreenImg2Img.h"
-#include "screens/generate/UIGenerateScreenInpaint.h"
-#include "screens/generate/UIGenerateScreenPose.h"
-#include "screens/generate/UIGenerateScreenUpscale.h"
+#include "screens/generate/form/UIGenerateScreen.h"
+#include "screens/generate/form/UIGenerateScreenImg2Img.h"
+#include "screens/generate/form/UIGenerateScreenInpaint.h"
+#include "screens/generate/form/UIGenerateScreenPose.h"
+#include "screens/generate/form/UIGenerateScreenUpscale.h"
+#include "screens/generate/guided/UIGenerateScreenGuidedMode.h"
 
 namespace Tavelo {
 
