@@ -1,10 +1,10 @@
 #include "docapi/DocumentModule.h"
 
 #include "DocumentValues.h"
-#include "app/Blocking.h"
 #include "auth/Accounts.h"
 #include "auth/Authenticator.h"
 #include "docapi/AccessRules.h"
+#include "module/Blocking.h"
 
 namespace tavelo::cloud {
 

@@ -1,4 +1,4 @@
-#include "app/Blocking.h"
+#include "module/Blocking.h"
 
 #include "DocumentStore.h"
 #include "mureva/common/Log.h"

@@ -1,7 +1,7 @@
-#include "app/OpsModule.h"
+#include "ops/OpsModule.h"
 
 #include "DocumentStore.h"
-#include "app/Blocking.h"
+#include "module/Blocking.h"
 
 namespace tavelo::cloud {
 
