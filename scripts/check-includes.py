@@ -59,7 +59,8 @@ def floor_of(folder):
 
 
 def includes(root):
-    for directory, _, files in os.walk(root):
+    for directory, folders, files in os.walk(root):
+        folders.sort()
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
@@ -86,7 +87,8 @@ def main(argv):
     draw = "--draw" in argv
     args = [a for a in argv if not a.startswith("--")]
     root = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "app", "src")
-    problems = []
+    shown_root = os.path.relpath(root)
+    problems, unplaced = [], set()
     arrows = Counter()
     for source, number, target in includes(root):
         source_folder = os.path.dirname(source) or "."
@@ -97,12 +99,12 @@ def main(argv):
         target_prefix, target_floor = floor_of(target_folder)
         for folder, floor in ((source_folder, source_floor), (target_folder, target_floor)):
             if floor is None:
-                problems.append(f"{folder}: no floor is declared for this folder")
+                unplaced.add(f"{folder}: no floor is declared for this folder")
         if source_floor is None or target_floor is None or source_prefix == target_prefix:
             continue
         arrows[(source_prefix, target_prefix)] += 1
         if target_floor > source_floor and not allowed(source, target_folder):
-            problems.append(f"app/src/{source}:{number}: includes {target}, on a higher floor "
+            problems.append(f"{os.path.join(shown_root, source)}:{number}: includes {target}, on a higher floor "
                             f"({source_prefix} is floor {source_floor}, "
                             f"{target_prefix} floor {target_floor})")
     if draw:
@@ -113,9 +115,9 @@ def main(argv):
             up = floor_of(target)[1] > floor_of(source)[1]
             print(f"{source} -> {target} ({count}){'  UP' if up else ''}")
         return 0
-    for problem in sorted(set(problems)):
+    for problem in problems + sorted(unplaced):
         print(problem)
-    return 1 if problems else 0
+    return 1 if problems or unplaced else 0
 
 
 if __name__ == "__main__":
