@@ -3,7 +3,7 @@
 #include "generation/GenerationPipeline.h"
 #include "screens/generate/form/GenerateImageCall.h"
 #include "screens/generate/pickers/PopupTags.h"
-#include "screens_generate/GenerateFixture.h"
+#include "support/GenerateFixture.h"
 #include "ui/UINotificationLauncher.h"
 
 namespace Tavelo::Testing {

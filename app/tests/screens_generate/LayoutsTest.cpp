@@ -2,8 +2,8 @@
 #include "screens/generate/form/PopupSettings.h"
 #include "screens/generate/pickers/PopupPromptHistory.h"
 #include "screens/generate/pickers/PopupTags.h"
-#include "screens_generate/GenerateFixture.h"
 #include "support/AppWindow.h"
+#include "support/GenerateFixture.h"
 
 #include <QElapsedTimer>
 #include <iostream>

@@ -2,7 +2,7 @@
 #include "screens/generate/form/PopupSettings.h"
 #include "screens/generate/pickers/PopupPromptHistory.h"
 #include "screens/generate/pickers/PopupTags.h"
-#include "screens_generate/GenerateFixture.h"
+#include "support/GenerateFixture.h"
 
 namespace Tavelo::Testing {
 namespace {

@@ -3,7 +3,7 @@
 #include "screens/generate/guided/UIGenerateScreenGuidedMode.h"
 #include "screens/generate/maskeditor/InpaintScenes.h"
 #include "screens/generate/maskeditor/UIInpaintScreen.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "support/ImageInputFixture.h"
 
 namespace Tavelo::Testing {
 

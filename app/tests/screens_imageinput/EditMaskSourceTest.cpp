@@ -3,7 +3,7 @@
 
 #include "platform/Dates.h"
 #include "screens/generate/form/UIGenerateScreenInpaint.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "support/ImageInputFixture.h"
 #include "ui/LoadImageFromURL.h"
 
 namespace Tavelo::Testing {

@@ -2,12 +2,12 @@
 // painted by diffusion-preview behind tavelo-cloud, with the record the
 // mode asks for.
 
-#include "platform/gallery/FakeGalleryBridge.h"
 #include "screens/generate/GenerateScenes.h"
 #include "screens/generate/form/UIGenerateScreenInpaint.h"
 #include "screens/generate/form/UIGenerateScreenPose.h"
 #include "screens/generate/form/UIGenerateScreenUpscale.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "support/FakeGalleryBridge.h"
+#include "support/ImageInputFixture.h"
 #include "support/PipelineFixture.h"
 
 namespace Tavelo::Testing {

@@ -5,8 +5,8 @@
 
 #include "screens/generate/form/PopupUpScale.h"
 #include "screens/generate/form/UIGenerateScreenInpaint.h"
-#include "screens_imageinput/ImageInputFixture.h"
 #include "support/AppWindow.h"
+#include "support/ImageInputFixture.h"
 
 namespace Tavelo::Testing {
 namespace {

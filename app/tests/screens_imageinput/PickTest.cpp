@@ -5,7 +5,7 @@
 #include "screens/generate/form/UIGenerateScreenInpaint.h"
 #include "screens/generate/form/UIGenerateScreenPose.h"
 #include "screens/generate/form/UIGenerateScreenUpscale.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "support/ImageInputFixture.h"
 
 #include <QImageReader>
 

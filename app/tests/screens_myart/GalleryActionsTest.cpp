@@ -4,7 +4,7 @@
 // likes that cannot be read.
 
 #include "core/UserData.h"
-#include "screens_myart/GalleryFixture.h"
+#include "support/GalleryFixture.h"
 #include "ui/PopupConfirm.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "screens_imageinput/ImageInputFixture.h"
+#include "support/ImageInputFixture.h"
 
 #include "platform/Picture.h"
 

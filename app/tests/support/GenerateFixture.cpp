@@ -1,4 +1,4 @@
-#include "screens_generate/GenerateFixture.h"
+#include "support/GenerateFixture.h"
 
 #include "core/CloudServicesManager.h"
 #include "core/MainScene.h"

@@ -1,4 +1,4 @@
-#include "screens_myart/GalleryFixture.h"
+#include "support/GalleryFixture.h"
 
 #include "core/UserData.h"
 #include "platform/Guid.h"

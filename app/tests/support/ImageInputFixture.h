@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/gallery/FakeGalleryBridge.h"
 #include "screens/generate/form/UIGenerateScreenImageInput.h"
-#include "screens_generate/GenerateFixture.h"
+#include "support/FakeGalleryBridge.h"
+#include "support/GenerateFixture.h"
 
 #include <QDir>
 
