@@ -14,16 +14,7 @@ class PopupSettings : public UIDialog, public AdvancedSettingControls {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupSettingsController)
     QML_UNCREATABLE("made by OpenDialog")
-    Q_PROPERTY(Tavelo::UISlider* sliderSteps MEMBER sliderSteps CONSTANT)
-    Q_PROPERTY(Tavelo::UISlider* sliderCfgScale MEMBER sliderCfgScale CONSTANT)
-    Q_PROPERTY(Tavelo::UIDropdown* dropdownSampler MEMBER dropdownSampler CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleBatchSize1 MEMBER toggleBatchSize1 CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleBatchSize4 MEMBER toggleBatchSize4 CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleClipSkip1 MEMBER toggleClipSkip1 CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleClipSkip2 MEMBER toggleClipSkip2 CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleRestoreFaceOn MEMBER toggleRestoreFaceOn CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleRestoreFaceOff MEMBER toggleRestoreFaceOff CONSTANT)
-    Q_PROPERTY(Tavelo::PromptExtrasControls* promptExtras MEMBER promptExtras CONSTANT)
+    MUREVA_ADVANCED_SETTING_PROPERTIES
 public:
     explicit PopupSettings(QObject* parent = nullptr)
         : UIDialog(parent)

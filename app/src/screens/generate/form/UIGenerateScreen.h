@@ -51,16 +51,7 @@ class UIGenerateScreen : public QObject, public AdvancedSettingControls {
                    tagHolderSizeChanged)
     Q_PROPERTY(double tagHolderHeight READ tagHolderHeight NOTIFY tagHolderSizeChanged)
     Q_PROPERTY(Tavelo::UIView* advancedSettingView READ advancedSettingView CONSTANT)
-    Q_PROPERTY(Tavelo::UISlider* sliderSteps MEMBER sliderSteps CONSTANT)
-    Q_PROPERTY(Tavelo::UISlider* sliderCfgScale MEMBER sliderCfgScale CONSTANT)
-    Q_PROPERTY(Tavelo::UIDropdown* dropdownSampler MEMBER dropdownSampler CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleBatchSize1 MEMBER toggleBatchSize1 CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleBatchSize4 MEMBER toggleBatchSize4 CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleClipSkip1 MEMBER toggleClipSkip1 CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleClipSkip2 MEMBER toggleClipSkip2 CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleRestoreFaceOn MEMBER toggleRestoreFaceOn CONSTANT)
-    Q_PROPERTY(Tavelo::UIToggle* toggleRestoreFaceOff MEMBER toggleRestoreFaceOff CONSTANT)
-    Q_PROPERTY(Tavelo::PromptExtrasControls* promptExtras MEMBER promptExtras CONSTANT)
+    MUREVA_ADVANCED_SETTING_PROPERTIES
     Q_PROPERTY(Tavelo::UINotifications* uiNotifications MEMBER uiNotifications CONSTANT)
     Q_PROPERTY(Tavelo::AiNetworkViewHomeScreen* checkpointStrip MEMBER checkpointStrip CONSTANT)
     Q_PROPERTY(Tavelo::AiNetworkViewHomeScreen* networkStrip MEMBER networkStrip CONSTANT)
@@ -106,7 +97,6 @@ public:
     void OnBackButton();
     void OnUserProfileButton();
     Routine OnLogout();
-    Q_INVOKABLE void OnDebugReset();
 
     QList<UITag*> tagChips() const { return m_tagChips; }
     double tagHolderWidth() const { return m_tagHolderWidth; }

@@ -1,7 +1,6 @@
 #include "accounts/PopupUserProfile.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "platform/PreferenceStore.h"
 #include "screens/generate/form/GenerateImageCall.h"
 #include "screens/generate/form/UIGenerateScreen.h"
 
@@ -56,13 +55,6 @@ Routine UIGenerateScreen::OnLogout() {
     manager->userData.reset();
     manager->SetState(AppManager::State::LOGIN);
     manager->LoadScene(AppManager::LOGIN_SCREEN);
-}
-
-void UIGenerateScreen::OnDebugReset() {
-    PreferenceStore& prefs = PreferenceStore::instance();
-    prefs.deleteAll();
-    prefs.save();
-    Log::info(QStringLiteral("Debug reset: every stored setting deleted"), Log::ui());
 }
 
 } // namespace Tavelo
