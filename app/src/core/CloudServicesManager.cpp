@@ -3,6 +3,7 @@
 #include "core/SingleInstance.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Task.h"
 #include "platform/cloud/CloudPlatform.h"
 
 namespace Tavelo {
