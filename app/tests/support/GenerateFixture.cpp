@@ -1,7 +1,7 @@
 #include "support/GenerateFixture.h"
 
+#include "app/MainScene.h"
 #include "core/CloudServicesManager.h"
-#include "core/MainScene.h"
 #include "core/RemoteConfigManager.h"
 #include "generation/AiData.h"
 #include "screens/generate/GenerateScenes.h"

@@ -1,4 +1,4 @@
-#include "core/MainScene.h"
+#include "app/MainScene.h"
 
 #include "core/AppManager.h"
 
