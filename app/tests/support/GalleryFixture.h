@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/AnalyticsManager.h"
-#include "support/PipelineFixture.h"
 #include "screens/gallery/UIMyArtScreen.h"
+#include "support/PipelineFixture.h"
 
 #include <QDateTime>
 #include <vector>
