@@ -222,9 +222,9 @@ TEST_F(GenerateScreenTest, GenerateRecordsThePromptCopiesTheControlsSavesThenSta
 }
 
 TEST_F(GenerateScreenTest, WithoutAStandInTheJobGoesToThePipeline) {
-    GenerateImageCall::setHandler({});
     auto* pipeline = new GenerationPipeline;
     UIGenerateScreen* screen = openTxt2img();
+    screen->startJob = GenerateImageCall::GenerateImage;
     screen->buttonGenerate->click();
     // The test catalog has no checkpoint, so the job ends in its error state.
     EXPECT_FALSE(log.texts(Log::Level::Info)

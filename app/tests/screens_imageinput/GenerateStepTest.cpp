@@ -186,7 +186,7 @@ TEST_F(GenerateStepTest, UpscaleDialogFillsFromTheStoredSettingsAndTakesTheShown
                 QStringLiteral("file://") + dataDir.filePath("image_1.jpg"), {}, 7, made, false));
     AppManager::instance()->previewArtworkIndex = 0;
 
-    PopupUpScale* popup = PopupUpScale::OfferFromViewer(screen);
+    PopupUpScale* popup = PopupUpScale::OfferFromViewer(screen, screen->startJob);
     engine->runFrames(2);
     EXPECT_TRUE(popup->toggleScaleBy4->isOn());
     EXPECT_FLOAT_EQ(popup->sliderDenoise->value(), 2);

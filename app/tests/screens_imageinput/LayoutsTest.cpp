@@ -56,8 +56,8 @@ TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
         EXPECT_DOUBLE_EQ(screen->imageInputView->height(),
                          screen->imageInputView->pictureWidth() * 0.75 + 50);
     }
-    PopupUpScale* popup =
-        PopupUpScale::OfferFromViewer(scenes->controller(AppManager::GENERATE_SCREEN_UPSCALE));
+    PopupUpScale* popup = PopupUpScale::OfferFromViewer(
+        scenes->controller(AppManager::GENERATE_SCREEN_UPSCALE), GenerateImageCall::GenerateImage);
     ASSERT_TRUE(popup->item());
     EXPECT_EQ(appWindow.look(QStringLiteral("PopupUpScale"), log), QStringList{});
 }

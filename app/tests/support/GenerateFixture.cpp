@@ -5,7 +5,6 @@
 #include "core/RemoteConfigManager.h"
 #include "generation/AiData.h"
 #include "screens/generate/GenerateScenes.h"
-#include "screens/generate/form/GenerateImageCall.h"
 
 #include <QCoreApplication>
 
@@ -37,8 +36,7 @@ GenerateFixture::GenerateFixture(bool startUp, int tagCount)
     AppManager::PREVIOUS_SCREEN.clear();
     SceneRegistry::add(AppManager::MAIN_SCENE, QString(), [] { return new MainScene; });
     SceneRegistry::add(AppManager::LOGIN_SCREEN, QString(), [] { return new QObject; });
-    registerGenerateScenes();
-    GenerateImageCall::setHandler([this](RequestType type) {
+    registerGenerateScenes([this](RequestType type) {
         generated.push_back(type);
         historyWhenGenerated.push_back(AppManager::instance()->promptHistory);
         storedConfigWhenGenerated.push_back(
@@ -73,7 +71,6 @@ void GenerateFixture::finishStartUp() {
 }
 
 GenerateFixture::~GenerateFixture() {
-    GenerateImageCall::setHandler({});
     runDeferredDeletes();
     SceneRegistry::clear();
     AppManager::PREVIOUS_SCREEN.clear();

@@ -130,7 +130,7 @@ void UIEditArtworkScreen::OnPopupSendTo() {
 
 void UIEditArtworkScreen::OnPopupUpScale() {
     if (currentArtwork())
-        PopupUpScale::OfferFromViewer(this, uiNotifications);
+        PopupUpScale::OfferFromViewer(this, GenerateImageCall::GenerateImage, uiNotifications);
 }
 
 void UIEditArtworkScreen::OnPopupSendToButtonClicked(int buttonType) {

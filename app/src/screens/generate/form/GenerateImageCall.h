@@ -4,16 +4,14 @@
 
 #include <functional>
 
-// How the generation screens hand a job to the pipeline: AppManager's
-// GenerateImage, unless a handler stands in for it (screen tests watch what
-// the screen asked for without running a job).
+// How the generation screens hand a job on. Whoever registers the screens
+// hands them the starter; the app's is GenerateImage, the pipeline through
+// AppManager, and screen tests hand in one that records what was asked for.
 namespace Tavelo::GenerateImageCall {
 
 using Handler = std::function<void(RequestType)>;
 
-// Starts the job of that request type (through the handler when one is set).
+// Starts the job of that request type through AppManager's GenerateImage.
 void GenerateImage(RequestType requestType);
-// An empty handler restores the pipeline.
-void setHandler(Handler handler);
 
 } // namespace Tavelo::GenerateImageCall

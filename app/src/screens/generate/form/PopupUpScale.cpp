@@ -48,13 +48,14 @@ PopupUpScale::PopupUpScale(QObject* parent)
     sliderCfgScale->setMinValue(2);
 }
 
-PopupUpScale* PopupUpScale::OfferFromViewer(QObject* viewer, UINotifications* notifications) {
+PopupUpScale* PopupUpScale::OfferFromViewer(QObject* viewer, GenerateImageCall::Handler startJob,
+                                            UINotifications* notifications) {
     PopupUpScale* popup =
         OpenDialog<PopupUpScale>(viewer, QStringLiteral("PopupUpScale.qml"), [](PopupUpScale&) {});
     const QPointer<UINotifications> refusals(notifications);
-    popup->onOkDelegate.subscribe([refusals] {
+    popup->onOkDelegate.subscribe([refusals, startJob] {
         if (!resultTooLarge()) {
-            GenerateImageCall::GenerateImage(RequestType::UPSCALE);
+            startJob(RequestType::UPSCALE);
             return;
         }
         if (refusals)

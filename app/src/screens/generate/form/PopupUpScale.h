@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/generate/form/GenerateImageCall.h"
 #include "ui/DialogOpener.h"
 #include "ui/UIButton.h"
 #include "ui/UIDropdown.h"
@@ -32,10 +33,11 @@ class PopupUpScale : public UIDialog {
 public:
     explicit PopupUpScale(QObject* parent = nullptr);
 
-    // Opens the dialog on `viewer`'s screen; its OK starts the upscale job,
-    // unless the result would be too large as the upscale screen refuses it
-    // (said through `notifications` when given).
-    static PopupUpScale* OfferFromViewer(QObject* viewer, UINotifications* notifications = nullptr);
+    // Opens the dialog on `viewer`'s screen; its OK starts the upscale job
+    // through `startJob`, unless the result would be too large as the upscale
+    // screen refuses it (said through `notifications` when given).
+    static PopupUpScale* OfferFromViewer(QObject* viewer, GenerateImageCall::Handler startJob,
+                                         UINotifications* notifications = nullptr);
 
     Q_INVOKABLE void OnOk();
     Q_INVOKABLE void OnCancel();

@@ -5,6 +5,7 @@
 #include "core/TabHolder.h"
 #include "platform/Routine.h"
 #include "screens/generate/form/AdvancedSettingControls.h"
+#include "screens/generate/form/GenerateImageCall.h"
 #include "screens/generate/form/UIGenerateScreenSizeButton.h"
 #include "screens/generate/pickers/AiNetworkViewHomeScreen.h"
 #include "screens/generate/pickers/UITag.h"
@@ -107,6 +108,8 @@ public:
     PromptConfig* config() const;
 
     RequestType requestType = RequestType::TXT2IMG;
+    // Where Generate sends the job; set by the screen's registration.
+    GenerateImageCall::Handler startJob = GenerateImageCall::GenerateImage;
     UINotifications* uiNotifications;
     // Children of the screen, so that their pickers open over it.
     AiNetworkViewHomeScreen* checkpointStrip;

@@ -17,7 +17,7 @@ void UIGenerateScreen::OnGenerateButton() {
     Log::info(promptConfig->Serialize(), Log::ui());
     copyInto(*promptConfig);
     promptConfig->save();
-    GenerateImageCall::GenerateImage(requestType);
+    startJob(requestType);
 }
 
 void UIGenerateScreen::OnGuidedModeButton() {

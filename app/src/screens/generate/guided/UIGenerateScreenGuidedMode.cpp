@@ -263,7 +263,7 @@ void UIGenerateScreenGuidedMode::OnGenerateButton() {
     case Variant::TEXT:
         manager->AddPromptHistory(promptConfig->positive_prompt);
         TakeFormSettings(*promptConfig, false);
-        GenerateImageCall::GenerateImage(requestType);
+        startJob(requestType);
         restoreStoredConfigAfterJob(requestType);
         return;
     case Variant::IMAGE:
@@ -288,7 +288,7 @@ void UIGenerateScreenGuidedMode::OnGenerateButton() {
         promptConfig->inpaint_full_res = true;
         break;
     }
-    GenerateImageCall::GenerateImage(requestType);
+    startJob(requestType);
 }
 
 // The theme's own values are set after this, so they reach the job but
