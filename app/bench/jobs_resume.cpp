@@ -8,10 +8,10 @@
 // fresh start of the app is.
 
 #include "accounts/AuthManager.h"
-#include "accounts/UserData.h"
 #include "core/AppManager.h"
 #include "core/CloudServicesManager.h"
 #include "core/RemoteConfigManager.h"
+#include "core/UserData.h"
 #include "generation/AiData.h"
 #include "generation/ArtworkStore.h"
 #include "generation/GenerationPipeline.h"

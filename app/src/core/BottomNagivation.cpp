@@ -1,9 +1,7 @@
 #include "core/BottomNagivation.h"
 
 #include "core/AppManager.h"
-#include "generation/GenerationPipeline.h"
 #include "platform/SceneManager.h"
-#include "screens/jobs/PopupJobs.h"
 #include "ui/UIButton.h"
 
 #include <QColor>
@@ -33,9 +31,9 @@ BottomNagivation::BottomNagivation(QObject* parent)
     jobsButton->setText(QStringLiteral("Jobs"));
 }
 
-JobQueue* BottomNagivation::jobs() const {
-    const GenerationPipeline* pipeline = GenerationPipeline::instance();
-    return pipeline ? pipeline->jobs() : nullptr;
+void BottomNagivation::setJobs(QObject* jobs) {
+    if (std::exchange(m_jobs, jobs) != jobs)
+        emit jobsChanged();
 }
 
 void BottomNagivation::Start() {
@@ -48,8 +46,6 @@ void BottomNagivation::Start() {
     });
     connect(myArtButton, &UIButton::clicked, this,
             [] { navigate(State::BROWSING, [] { return AppManager::MY_ART_SCREEN; }); });
-
-    connect(jobsButton, &UIButton::clicked, this, [this] { PopupJobs::open(this); });
 
     const QString active = SceneManager::instance().activeSceneName();
     colourButton(discoverButton, active == AppManager::DISCOVER_SCREEN);

@@ -1,11 +1,11 @@
 #include "generation/ArtworkStore.h"
 
 #include "accounts/AuthManager.h"
-#include "accounts/UserData.h"
 #include "community/CloudStorageManager.h"
 #include "community/DocumentStoreManager.h"
 #include "core/AppManager.h"
 #include "core/SingleInstance.h"
+#include "core/UserData.h"
 #include "generation/Thumbnails.h"
 #include "platform/DataFolder.h"
 #include "platform/Dates.h"
@@ -13,7 +13,7 @@
 #include "platform/Guid.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
-#include "screens/gallery/LoadImageFromURL.h"
+#include "ui/LoadImageFromURL.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,7 +47,7 @@ ArtworkStore::ArtworkStore(QObject* parent)
         return;
     // A sign-in is the first moment uploads can succeed in a run.
     QPointer<ArtworkStore> self(this);
-    _loginListener = AuthManager::onLoginSuccess.subscribe([self](const UserData& user) {
+    _loginListener = AuthManager::onSignedIn.subscribe([self](const UserData& user) {
         const QString uid = user.uid;
         Engine::post([self, uid] {
             if (self)
@@ -57,7 +57,7 @@ ArtworkStore::ArtworkStore(QObject* parent)
 }
 
 ArtworkStore::~ArtworkStore() {
-    AuthManager::onLoginSuccess.unsubscribe(_loginListener);
+    AuthManager::onSignedIn.unsubscribe(_loginListener);
 }
 
 ArtworkStore* ArtworkStore::instance() {

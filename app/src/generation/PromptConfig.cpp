@@ -20,6 +20,22 @@ QString requestTypeName(RequestType type) {
     return {};
 }
 
+QString requestTypeTitle(RequestType type) {
+    switch (type) {
+    case RequestType::TXT2IMG:
+        return QStringLiteral("Text to image");
+    case RequestType::UPSCALE:
+        return QStringLiteral("Upscale");
+    case RequestType::INPAINT:
+        return QStringLiteral("Inpaint");
+    case RequestType::IMG2IMG:
+        return QStringLiteral("Image to image");
+    case RequestType::POSE:
+        return QStringLiteral("Pose");
+    }
+    return requestTypeName(type);
+}
+
 std::optional<RequestType> requestTypeFromNumber(int number) {
     if (number < 0 || number >= static_cast<int>(ALL_REQUEST_TYPES.size()))
         return std::nullopt;

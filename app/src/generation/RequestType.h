@@ -16,6 +16,8 @@ inline constexpr std::array<RequestType, 5> ALL_REQUEST_TYPES{
 
 // "TXT2IMG" ... "POSE".
 QString requestTypeName(RequestType type);
+// "Text to image", "Inpaint"...: the mode as the user reads it.
+QString requestTypeTitle(RequestType type);
 // The member with that number, or none.
 std::optional<RequestType> requestTypeFromNumber(int number);
 

@@ -3,8 +3,8 @@
 // that follow the heart, artworks waiting for their uploads, and pictures or
 // likes that cannot be read.
 
-#include "accounts/UserData.h"
-#include "screens_myart/GalleryFixture.h"
+#include "core/UserData.h"
+#include "support/GalleryFixture.h"
 #include "ui/PopupConfirm.h"
 
 #include <QFile>
@@ -119,6 +119,20 @@ TEST_F(GalleryActionsTest, AnArtworkWaitingForItsUploadsShowsItsOwnPictureAndAMa
     EXPECT_TRUE(card->artwork.imageUrl.startsWith(QStringLiteral("http")));
     EXPECT_FALSE(card->cardImage->texture().isNull());
     EXPECT_TRUE(waitFor([&] { return card->likeCount() == 0; }));
+}
+
+TEST_F(GalleryActionsTest, TheNextSignInRetriesPendingUploadsAfterALoginScreenTookTheEventsOver) {
+    cloud->kill();
+    const QString id = addThroughStore(64, 96);
+    ASSERT_NO_FATAL_FAILURE(restartCloud());
+    // What every login screen does before it listens for its own sign-in.
+    AuthManager::ClearAllListener();
+    auth->OnAutoLoginLastSession();
+    ASSERT_TRUE(waitFor([&] {
+        const auto list = app->myArtworkList();
+        return list.size() == 1 && list[0].imageUrl.startsWith(QStringLiteral("http"));
+    }));
+    EXPECT_EQ(app->myArtworkList()[0].id, id);
 }
 
 TEST_F(GalleryActionsTest, GonePicturesShowAPlaceholderAndUnreadableLikesLeaveAllArtworksShown) {

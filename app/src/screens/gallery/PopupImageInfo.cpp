@@ -63,22 +63,6 @@ PopupImageInfo::PopupImageInfo(QObject* parent)
 
 PopupImageInfo::~PopupImageInfo() = default;
 
-QString PopupImageInfo::modeName(RequestType type) {
-    switch (type) {
-    case RequestType::TXT2IMG:
-        return QStringLiteral("Text to image");
-    case RequestType::UPSCALE:
-        return QStringLiteral("Upscale");
-    case RequestType::INPAINT:
-        return QStringLiteral("Inpaint");
-    case RequestType::IMG2IMG:
-        return QStringLiteral("Image to image");
-    case RequestType::POSE:
-        return QStringLiteral("Pose");
-    }
-    return requestTypeName(type);
-}
-
 QString PopupImageInfo::shortestNumber(float value) {
     std::array<char, 32> digits{};
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
@@ -90,7 +74,7 @@ void PopupImageInfo::Init(RequestType type, const Artwork& shown, UINotification
     artwork = shown;
     uiNotifications = notifications;
     const PromptConfig& config = shown.promptConfig;
-    reqTypeText->setText(modeName(config.requestType));
+    reqTypeText->setText(requestTypeTitle(config.requestType));
     promptText->setText(config.positive_prompt);
     tagText->setText(tagNames(config));
     modelText->setText(modelName(config));
@@ -126,7 +110,7 @@ void PopupImageInfo::OnUseSeed() {
         uiNotifications->LaunchSuccessNotification(
             QStringLiteral("Seed fixed"),
             QStringLiteral("%1 starts from seed %2 until you set it back to Random.")
-                .arg(modeName(config->requestType))
+                .arg(requestTypeTitle(config->requestType))
                 .arg(artwork->seed));
 }
 

@@ -47,8 +47,6 @@ public:
     Q_INVOKABLE void OnCopyTags();
     Q_INVOKABLE void OnClosePopup();
 
-    // "Text to image", "Inpaint"...: the mode as the user reads it.
-    static QString modeName(RequestType type);
     // A float in its shortest decimal form (7, 7.5, 0.1).
     static QString shortestNumber(float value);
 

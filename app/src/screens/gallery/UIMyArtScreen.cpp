@@ -1,12 +1,13 @@
 #include "screens/gallery/UIMyArtScreen.h"
 
-#include "accounts/UserData.h"
 #include "community/DocumentStoreManager.h"
 #include "core/AppManager.h"
 #include "core/SceneStart.h"
+#include "core/UserData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "screens/gallery/MasonryColumns.h"
+#include "screens/jobs/JobsBarEntry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,7 @@ void UIMyArtScreen::Start() {
 
 void UIMyArtScreen::SetupButtons() {
     bottomNavigation->Start();
+    attachJobsSheet(bottomNavigation);
     for (int tab = 0; tab < InactiveTabs.size(); ++tab)
         connect(InactiveTabs[tab], &UIButton::clicked, this, [this, tab] { OnInactiveTab(tab); });
     connect(buttonFirstPicture, &UIButton::clicked, this, &UIMyArtScreen::OnGenerateButton);

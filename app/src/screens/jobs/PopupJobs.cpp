@@ -1,7 +1,6 @@
 #include "screens/jobs/PopupJobs.h"
 
 #include "generation/GenerationPipeline.h"
-#include "screens/gallery/PopupImageInfo.h"
 
 namespace Tavelo {
 
@@ -23,7 +22,7 @@ QString PopupJobs::describe(const GenerationJob* job) {
                                  ? QStringLiteral("1 picture")
                                  : QStringLiteral("%1 pictures").arg(config.batch_size);
     return QStringLiteral("%1 · %2×%3 · %4")
-        .arg(PopupImageInfo::modeName(config.requestType))
+        .arg(requestTypeTitle(config.requestType))
         .arg(config.width)
         .arg(config.height)
         .arg(pictures);
