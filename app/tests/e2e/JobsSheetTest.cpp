@@ -32,6 +32,7 @@ TEST_F(JobsSheetTest, AJobThatEndedUnshownOpensFromTheSheetInTheViewer) {
     const QString prompt = QStringLiteral("a kite over the dunes");
     ASSERT_NO_FATAL_FAILURE(startAndKeepWorking(prompt));
     EXPECT_TRUE(input->shows(QStringLiteral("jobsBadge")));
+    EXPECT_EQ(window->look(QStringLiteral("txt2img-job-running"), log), QStringList{});
     ASSERT_EQ(queue()->list().size(), 1);
     GenerationJob* job = queue()->list().first();
     ASSERT_TRUE(runPaced([&] { return !job->unfinished(); }, 120));
