@@ -41,6 +41,10 @@ public:
     static inline AuthEvent<> onLogout;
     static inline AuthEvent<> onDeleteSuccess;
     static inline AuthEvent<const QString&> onDeleteFail;
+    // Every sign-in and registration that succeeded, for the app's services
+    // (pending uploads, for one). Screens take the events above over with
+    // ClearAllListener(), which leaves this one alone.
+    static inline AuthEvent<const UserData&> onSignedIn;
 
     // The first one becomes instance(); a second one removes itself.
     explicit AuthManager(QObject* parent = nullptr);

@@ -67,6 +67,7 @@ void AuthManager::finishEmailLogin(const CloudUserPtr& signedIn, const QString& 
     const UserData userData(signedIn->uid, LOGIN_PROVIDER::EMAIL, signedIn->displayName, email,
                             QString());
     Log::info(QStringLiteral("Signed in by e-mail: ") + signedIn->uid, Log::accounts());
+    onSignedIn.raise(userData);
     if (!onLoginSuccess.hasHandlers())
         return;
     setLastLoginData(LoginData(true, LOGIN_PROVIDER::EMAIL, email, password));
@@ -172,6 +173,7 @@ Routine AuthManager::RegisterRoutine(QString username, QString email, QString pa
     }
     const UserData userData(user->uid, LOGIN_PROVIDER::EMAIL, username, email, QString());
     Log::info(QStringLiteral("Registered ") + user->uid, Log::accounts());
+    onSignedIn.raise(userData);
     if (!onRegisterSuccess.hasHandlers())
         co_return;
     setLastLoginData(LoginData(true, LOGIN_PROVIDER::EMAIL, email, password));
@@ -202,6 +204,7 @@ Routine AuthManager::GuestLoginRoutine() {
     const UserData userData(user->uid, LOGIN_PROVIDER::GUEST, user->uid, QStringLiteral(""),
                             QString());
     Log::info(QStringLiteral("Signed in as guest: ") + user->uid, Log::accounts());
+    onSignedIn.raise(userData);
     if (!onLoginSuccess.hasHandlers())
         co_return;
     setLastLoginData(LoginData(true, LOGIN_PROVIDER::GUEST, QString(), QString()));

@@ -47,7 +47,7 @@ ArtworkStore::ArtworkStore(QObject* parent)
         return;
     // A sign-in is the first moment uploads can succeed in a run.
     QPointer<ArtworkStore> self(this);
-    _loginListener = AuthManager::onLoginSuccess.subscribe([self](const UserData& user) {
+    _loginListener = AuthManager::onSignedIn.subscribe([self](const UserData& user) {
         const QString uid = user.uid;
         Engine::post([self, uid] {
             if (self)
@@ -57,7 +57,7 @@ ArtworkStore::ArtworkStore(QObject* parent)
 }
 
 ArtworkStore::~ArtworkStore() {
-    AuthManager::onLoginSuccess.unsubscribe(_loginListener);
+    AuthManager::onSignedIn.unsubscribe(_loginListener);
 }
 
 ArtworkStore* ArtworkStore::instance() {

@@ -121,6 +121,20 @@ TEST_F(GalleryActionsTest, AnArtworkWaitingForItsUploadsShowsItsOwnPictureAndAMa
     EXPECT_TRUE(waitFor([&] { return card->likeCount() == 0; }));
 }
 
+TEST_F(GalleryActionsTest, TheNextSignInRetriesPendingUploadsAfterALoginScreenTookTheEventsOver) {
+    cloud->kill();
+    const QString id = addThroughStore(64, 96);
+    ASSERT_NO_FATAL_FAILURE(restartCloud());
+    // What every login screen does before it listens for its own sign-in.
+    AuthManager::ClearAllListener();
+    auth->OnAutoLoginLastSession();
+    ASSERT_TRUE(waitFor([&] {
+        const auto list = app->myArtworkList();
+        return list.size() == 1 && list[0].imageUrl.startsWith(QStringLiteral("http"));
+    }));
+    EXPECT_EQ(app->myArtworkList()[0].id, id);
+}
+
 TEST_F(GalleryActionsTest, GonePicturesShowAPlaceholderAndUnreadableLikesLeaveAllArtworksShown) {
     std::vector<Artwork> list = storeArtworks(3);
     // One still waiting for its uploads, one uploaded, both without their
