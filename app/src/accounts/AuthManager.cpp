@@ -220,9 +220,9 @@ Routine AuthManager::RefreshIdTokenRoutine() {
         }
         const QString reason = token.error().describe();
         Engine::post([reason] {
-            Engine::endOperation();
             Log::error(QStringLiteral("Fetching the ID token failed: ") + reason, Log::accounts());
         });
+        Engine::endOperation();
     });
 }
 

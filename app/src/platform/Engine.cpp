@@ -28,6 +28,14 @@ namespace {
 std::mutex instanceMutex;
 Engine* currentEngine = nullptr;
 std::atomic<int> pendingOperationCount{0};
+
+// An operation of the engine for as long as the object lives.
+struct HeldOperation {
+    HeldOperation() { Engine::beginOperation(); }
+    ~HeldOperation() { Engine::endOperation(); }
+    HeldOperation(const HeldOperation&) = delete;
+    HeldOperation& operator=(const HeldOperation&) = delete;
+};
 // Time comparisons allow for the rounding of summed frame times.
 constexpr double TIME_EPSILON = 1e-9;
 } // namespace
@@ -256,13 +264,16 @@ void Engine::waitUntil(Routine::Handle routine, std::function<bool()> condition)
 
 std::function<void()> Engine::resumer(Routine::Handle routine) {
     Waiter waiter{routine, routine.promise().state};
-    beginOperation();
-    return [waiter] {
+    // Held until the routine is resumed, or until nothing can resume it any
+    // more: a task dropped unfinished (its producer's owner gone) takes its
+    // waiters with it, and the manual clock must not wait for it for ever.
+    auto operation = std::make_shared<HeldOperation>();
+    return [waiter, operation]() mutable {
         post([waiter] {
             if (Engine::exists())
                 Engine::instance().resume(waiter);
         });
-        endOperation();
+        operation.reset();
     };
 }
 

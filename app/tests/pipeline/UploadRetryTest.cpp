@@ -60,7 +60,7 @@ TEST_F(UploadRetryTest, KeptWithLocalAddressesThenUploadedAtSignInAndOnTheTimer)
 
     // The next start: the user is signed in again.
     ASSERT_NO_FATAL_FAILURE(restartCloud());
-    AuthManager::onLoginSuccess.raise(*app->userData);
+    AuthManager::onSignedIn.raise(*app->userData);
     ASSERT_TRUE(waitFor([&] { return uploaded(first); }));
     EXPECT_EQ(store->myArtworkList()[0].bucketPath,
               Dates::format(Dates::now(), QStringLiteral("yyyyMMdd")));
@@ -81,7 +81,7 @@ TEST_F(UploadRetryTest, AnArtworkDeletedWhileItsRetryRunsIsNotBroughtBack) {
     cloud->kill();
     addWhileOffline();
     ASSERT_NO_FATAL_FAILURE(restartCloud());
-    AuthManager::onLoginSuccess.raise(*app->userData);
+    AuthManager::onSignedIn.raise(*app->userData);
     engine->runFrames(1);
     ASSERT_EQ(store->uploadsUnderWay(), 1);
     // The gallery deletes it before the uploads end.

@@ -1,6 +1,7 @@
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
 #include "platform/Task.h"
+#include "platform/cloud/CloudMainThread.h"
 
 #include <QThread>
 #include <thread>
@@ -290,6 +291,32 @@ TEST_F(EngineTest, ARoutineCancelledWhileWaitingOnATaskIsNotResumedWhenItComplet
     engine->runFrames(2);
     EXPECT_FALSE(resumed);
     EXPECT_EQ(Engine::pendingOperations(), 0);
+}
+
+TEST_F(EngineTest, ATaskDroppedUnfinishedWithItsWaitingRoutineLeavesNoOperationOpen) {
+    auto* screen = new QObject;
+    {
+        Task<QString> neverFinished;
+        engine->startRoutine(screen, [neverFinished]() -> Routine { co_await neverFinished; });
+    }
+    EXPECT_GT(Engine::pendingOperations(), 0);
+    // The screen goes, and with its routine the last holder of the task: the
+    // manual clock must not go on waiting for it.
+    delete screen;
+    EXPECT_EQ(Engine::pendingOperations(), 0);
+}
+
+TEST_F(EngineTest, AClientResultHandedToTheMainThreadClosesItsOperationOnceItIsPosted) {
+    int seen = 0;
+    auto done =
+        onMainThread<int>(&owner, [&](const CloudResult<int>& result) { seen = result.value(); });
+    EXPECT_EQ(Engine::pendingOperations(), 1);
+    std::thread client([&done] { done(CloudResult<int>(7)); });
+    client.join();
+    // Closed already: work posted to an engine that goes away before its next
+    // frame must not leave the next engine's clock waiting.
+    EXPECT_EQ(Engine::pendingOperations(), 0);
+    EXPECT_TRUE(engine->runUntil([&] { return seen == 7; }, 1));
 }
 
 } // namespace
