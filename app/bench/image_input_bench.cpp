@@ -4,7 +4,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Picture.h"
 #include "platform/gallery/GalleryBridge.h"
-#include "screens/generate/ImageInputFile.h"
+#include "screens/generate/form/ImageInputFile.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "accounts/AuthEvent.h"
 #include "accounts/LoginData.h"
-#include "accounts/UserData.h"
 #include "core/ICloudServiceModule.h"
+#include "core/UserData.h"
+#include "platform/AuthEvent.h"
 #include "platform/Routine.h"
 #include "platform/cloud/CloudAuth.h"
 

@@ -1,8 +1,8 @@
 #include "accounts/ImageUserProfile.h"
 
-#include "accounts/UserData.h"
 #include "core/AppManager.h"
-#include "screens/gallery/LoadImageFromURL.h"
+#include "core/UserData.h"
+#include "ui/LoadImageFromURL.h"
 #include "ui/UIPicture.h"
 
 namespace Tavelo {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/LoginProvider.h"
+#include "core/LoginProvider.h"
 
 #include <QString>
 #include <optional>

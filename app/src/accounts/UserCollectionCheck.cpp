@@ -1,7 +1,7 @@
 #include "accounts/UserCollectionCheck.h"
 
-#include "accounts/UserData.h"
 #include "community/DocumentStoreManager.h"
+#include "core/UserData.h"
 #include "platform/Log.h"
 
 namespace Tavelo {

@@ -1,8 +1,8 @@
 #include "community/DocumentStoreManager.h"
 
-#include "accounts/UserData.h"
 #include "core/AnalyticsManager.h"
 #include "core/SingleInstance.h"
+#include "core/UserData.h"
 #include "platform/Log.h"
 #include "platform/cloud/CloudMainThread.h"
 #include "platform/cloud/CloudPlatform.h"

@@ -4,9 +4,9 @@
 #include "core/RemoteConfigManager.h"
 #include "core/SingleInstance.h"
 #include "generation/PromptConfigList.h"
+#include "generation/PromptHistory.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "screens/generate/PromptHistory.h"
 
 #include <QMetaEnum>
 

@@ -1,13 +1,9 @@
 #include "core/CloudServicesManager.h"
 
-#include "accounts/AuthManager.h"
-#include "community/CloudStorageManager.h"
-#include "community/DocumentStoreManager.h"
-#include "core/AnalyticsManager.h"
-#include "core/RemoteConfigManager.h"
 #include "core/SingleInstance.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Task.h"
 #include "platform/cloud/CloudPlatform.h"
 
 namespace Tavelo {
@@ -23,36 +19,8 @@ CloudServicesManager::CloudServicesManager(QObject* parent)
     });
 }
 
-CloudServicesManager::~CloudServicesManager() {
-    if (!m_platform)
-        return;
-    // The modules StartWithModules made use the platform's clients up to
-    // their end, so they go first.
-    const std::initializer_list<QObject*> modules = {
-        remoteConfigManager.data(), analyticsManager.data(), documentStoreManager.data(),
-        cloudStorageManager.data(), authManager.data()};
-    for (QObject* module : modules)
-        delete module;
-}
-
-CloudServicesManager* CloudServicesManager::StartWithModules(const QUrl& baseUrl) {
-    auto platform = std::make_unique<CloudPlatform>(baseUrl);
-    auto* services = new CloudServicesManager;
-    services->m_platform = std::move(platform);
-    services->authManager = new AuthManager;
-    services->cloudStorageManager = new CloudStorageManager;
-    services->documentStoreManager = new DocumentStoreManager;
-    services->analyticsManager = new AnalyticsManager;
-    services->remoteConfigManager = new RemoteConfigManager;
-    return services;
-}
-
 CloudServicesManager* CloudServicesManager::instance() {
     return s_instance;
-}
-
-void createCloudServices() {
-    CloudServicesManager::StartWithModules(CloudPlatform::defaultBaseUrl());
 }
 
 // The check completes on the service thread; only its status crosses over,
@@ -88,18 +56,6 @@ Routine CloudServicesManager::CheckAndFixDependenciesAsync() {
         retryDelay *= 2;
     }
     InitializeModules();
-}
-
-void CloudServicesManager::InitializeModules() {
-    Log::info(QStringLiteral("CloudServicesManager: initializing modules"), Log::core());
-    const std::initializer_list<ICloudServiceModule*> modules = {
-        authManager.data(), cloudStorageManager.data(), documentStoreManager.data(),
-        analyticsManager.data(), remoteConfigManager.data()};
-    for (ICloudServiceModule* module : modules) {
-        if (module)
-            module->InitModule();
-    }
-    markInitialized();
 }
 
 } // namespace Tavelo

@@ -41,7 +41,8 @@ public:
 
     // What the app starts with: the hosted platform's client for `baseUrl`,
     // every module, and the bootstrapper that owns them all (they go when it
-    // goes) and brings them up on the next frame.
+    // goes) and brings them up on the next frame. Defined with the module
+    // list at the top of the app (app/CloudServicesModules.cpp).
     static CloudServicesManager* StartWithModules(const QUrl& baseUrl);
 
     // The modules, assigned before the first frame; unassigned ones are skipped.

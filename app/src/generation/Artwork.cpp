@@ -3,7 +3,7 @@
 #include "generation/ArtworkListReader.h"
 #include "generation/JsonFields.h"
 #include "platform/DataFolder.h"
-#include "screens/gallery/LoadImageFromURL.h"
+#include "ui/LoadImageFromURL.h"
 
 #include <charconv>
 

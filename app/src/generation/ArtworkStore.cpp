@@ -1,11 +1,11 @@
 #include "generation/ArtworkStore.h"
 
 #include "accounts/AuthManager.h"
-#include "accounts/UserData.h"
 #include "community/CloudStorageManager.h"
 #include "community/DocumentStoreManager.h"
 #include "core/AppManager.h"
 #include "core/SingleInstance.h"
+#include "core/UserData.h"
 #include "generation/Thumbnails.h"
 #include "platform/DataFolder.h"
 #include "platform/Dates.h"
@@ -13,7 +13,7 @@
 #include "platform/Guid.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
-#include "screens/gallery/LoadImageFromURL.h"
+#include "ui/LoadImageFromURL.h"
 
 #include <QDir>
 #include <QFileInfo>

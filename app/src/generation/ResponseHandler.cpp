@@ -1,8 +1,8 @@
 // What a finished job leaves behind: its decoded pictures written with their
 // thumbnails, shown in the preview window and kept as artworks.
 
-#include "accounts/UserData.h"
 #include "core/AppManager.h"
+#include "core/UserData.h"
 #include "generation/ArtworkStore.h"
 #include "generation/GenerationPipeline.h"
 #include "platform/DataFolder.h"

@@ -1,7 +1,7 @@
 #include "platform/ItemMap.h"
 
+#include "platform/ItemLocator.h"
 #include "platform/SceneManager.h"
-#include "ui/ItemLocator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/AuthEvent.h"
+#include "platform/AuthEvent.h"
 
 namespace Tavelo {
 

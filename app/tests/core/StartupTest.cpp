@@ -1,7 +1,7 @@
+#include "app/MainScene.h"
 #include "core/AppManager.h"
 #include "core/CloudServicesManager.h"
 #include "core/CoreFixture.h"
-#include "core/MainScene.h"
 #include "core/RemoteConfigManager.h"
 
 namespace Tavelo::Testing {

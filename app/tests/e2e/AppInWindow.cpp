@@ -1,9 +1,9 @@
 #include "e2e/AppInWindow.h"
 
 #include "generation/AiData.h"
+#include "platform/ItemLocator.h"
 #include "platform/SceneRegistry.h"
 #include "platform/ServerAddresses.h"
-#include "ui/ItemLocator.h"
 
 namespace Tavelo::Testing {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/AppManager.h"
-#include "support/PipelineFixture.h"
-#include "platform/gallery/FakeGalleryBridge.h"
 #include "platform/share/PhotoAlbum.h"
 #include "support/AppWindow.h"
+#include "support/FakeGalleryBridge.h"
+#include "support/PipelineFixture.h"
 #include "support/UserInput.h"
 
 #include <optional>

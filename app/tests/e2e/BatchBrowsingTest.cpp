@@ -6,9 +6,9 @@
 // image-to-image with its picture.
 
 #include "e2e/ViewerRoad.h"
-#include "screens/gallery/LoadImageFromURL.h"
-#include "screens/generate/UICreatingArtworkScreen.h"
-#include "ui/ItemLocator.h"
+#include "platform/ItemLocator.h"
+#include "screens/generate/creating/UICreatingArtworkScreen.h"
+#include "ui/LoadImageFromURL.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

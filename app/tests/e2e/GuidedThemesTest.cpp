@@ -7,8 +7,8 @@
 #include "e2e/ViewerRoad.h"
 #include "generation/GenerationPipeline.h"
 #include "platform/DataFolder.h"
+#include "platform/ItemLocator.h"
 #include "platform/Picture.h"
-#include "ui/ItemLocator.h"
 
 namespace Tavelo::Testing {
 namespace {

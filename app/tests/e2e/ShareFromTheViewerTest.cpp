@@ -5,8 +5,8 @@
 
 #include "e2e/ViewerRoad.h"
 #include "platform/share/Clipboard.h"
-#include "platform/share/PopupShare.h"
-#include "screens/gallery/LoadImageFromURL.h"
+#include "ui/LoadImageFromURL.h"
+#include "ui/share/PopupShare.h"
 
 #include <QFileInfo>
 

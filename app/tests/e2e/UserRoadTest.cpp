@@ -8,8 +8,8 @@
 
 #include "e2e/AppInWindow.h"
 #include "platform/DataFolder.h"
+#include "platform/ItemLocator.h"
 #include "platform/Picture.h"
-#include "ui/ItemLocator.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #include "e2e/ViewerRoad.h"
 
 #include "accounts/AuthManager.h"
-#include "screens/generate/UIEditArtworkImagePreview.h"
+#include "screens/preview/UIEditArtworkImagePreview.h"
 
 namespace Tavelo::Testing {
 

@@ -1,6 +1,6 @@
 #include "platform/RuntimeFixture.h"
 #include "platform/painting/PaintTouchArea.h"
-#include "screens/generate/TwoFingerControl.h"
+#include "screens/generate/maskeditor/TwoFingerControl.h"
 
 #include <QQuickItem>
 #include <gtest/gtest.h>

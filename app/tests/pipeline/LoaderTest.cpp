@@ -4,8 +4,8 @@
 #include "platform/Log.h"
 #include "platform/Picture.h"
 #include "platform/RuntimeFixture.h"
-#include "screens/gallery/LoadImageFromURL.h"
-#include "screens/generate/ImageInputFile.h"
+#include "screens/generate/form/ImageInputFile.h"
+#include "ui/LoadImageFromURL.h"
 #include "ui/UIPicture.h"
 
 #include <QCoreApplication>

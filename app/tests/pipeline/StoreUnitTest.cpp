@@ -11,9 +11,9 @@
 #include "generation/Thumbnails.h"
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
-#include "screens/gallery/LoadImageFromURL.h"
-#include "screens/generate/ImageInputFile.h"
-#include "screens/generate/UIInpaintScreen.h"
+#include "screens/generate/form/ImageInputFile.h"
+#include "screens/generate/maskeditor/UIInpaintScreen.h"
+#include "ui/LoadImageFromURL.h"
 
 #include <QDir>
 #include <QRandomGenerator>

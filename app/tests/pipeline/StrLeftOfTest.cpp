@@ -1,6 +1,6 @@
 // The text helper that cuts a picture address before its query.
 
-#include "screens/gallery/LoadImageFromURL.h"
+#include "ui/LoadImageFromURL.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // An artwork whose uploads fail is kept with its local addresses and
 // uploaded later: at the next sign-in, and on the retry timer.
 
-#include "support/PipelineFixture.h"
 #include "platform/Dates.h"
 #include "platform/Guid.h"
+#include "support/PipelineFixture.h"
 
 #include <QDir>
 

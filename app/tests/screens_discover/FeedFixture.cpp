@@ -1,7 +1,7 @@
 #include "screens_discover/FeedFixture.h"
 
-#include "accounts/UserData.h"
-#include "community/DiscoverScenes.h"
+#include "community/discover/DiscoverScenes.h"
+#include "core/UserData.h"
 #include "platform/Picture.h"
 #include "support/ServerProcess.h"
 

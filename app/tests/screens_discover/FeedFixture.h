@@ -1,7 +1,7 @@
 #pragma once
 
-#include "community/UIDiscoverScreen.h"
-#include "screens_myart/GalleryFixture.h"
+#include "community/discover/UIDiscoverScreen.h"
+#include "support/GalleryFixture.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // on the tapped card and remixing from it, likes seen by My Art, and a page
 // that fails to load.
 
-#include "accounts/UserData.h"
+#include "core/UserData.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
 #include "screens_discover/FeedFixture.h"
 

@@ -1,9 +1,9 @@
 #include "accounts/PopupUserProfile.h"
-#include "accounts/UserData.h"
+#include "core/UserData.h"
 #include "generation/GenerationPipeline.h"
-#include "screens/generate/GenerateImageCall.h"
-#include "screens/generate/PopupTags.h"
-#include "screens_generate/GenerateFixture.h"
+#include "screens/generate/form/GenerateImageCall.h"
+#include "screens/generate/pickers/PopupTags.h"
+#include "support/GenerateFixture.h"
 #include "ui/UINotificationLauncher.h"
 
 namespace Tavelo::Testing {
@@ -222,9 +222,9 @@ TEST_F(GenerateScreenTest, GenerateRecordsThePromptCopiesTheControlsSavesThenSta
 }
 
 TEST_F(GenerateScreenTest, WithoutAStandInTheJobGoesToThePipeline) {
-    GenerateImageCall::setHandler({});
     auto* pipeline = new GenerationPipeline;
     UIGenerateScreen* screen = openTxt2img();
+    screen->startJob = GenerateImageCall::GenerateImage;
     screen->buttonGenerate->click();
     // The test catalog has no checkpoint, so the job ends in its error state.
     EXPECT_FALSE(log.texts(Log::Level::Info)

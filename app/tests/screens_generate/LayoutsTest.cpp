@@ -1,9 +1,9 @@
 #include "accounts/PopupUserProfile.h"
-#include "screens/generate/PopupPromptHistory.h"
-#include "screens/generate/PopupSettings.h"
-#include "screens/generate/PopupTags.h"
-#include "screens_generate/GenerateFixture.h"
+#include "screens/generate/form/PopupSettings.h"
+#include "screens/generate/pickers/PopupPromptHistory.h"
+#include "screens/generate/pickers/PopupTags.h"
 #include "support/AppWindow.h"
+#include "support/GenerateFixture.h"
 
 #include <QElapsedTimer>
 #include <iostream>

@@ -1,8 +1,8 @@
-#include "screens/generate/PopupPromptHistory.h"
-#include "screens/generate/PopupSettings.h"
-#include "screens/generate/PopupTags.h"
-#include "screens/generate/PromptHistory.h"
-#include "screens_generate/GenerateFixture.h"
+#include "generation/PromptHistory.h"
+#include "screens/generate/form/PopupSettings.h"
+#include "screens/generate/pickers/PopupPromptHistory.h"
+#include "screens/generate/pickers/PopupTags.h"
+#include "support/GenerateFixture.h"
 
 namespace Tavelo::Testing {
 namespace {

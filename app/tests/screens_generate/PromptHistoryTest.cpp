@@ -1,6 +1,6 @@
-#include "screens/generate/PromptHistory.h"
+#include "generation/PromptHistory.h"
 
-#include "screens_generate/GenerateFixture.h"
+#include "support/GenerateFixture.h"
 
 namespace Tavelo::Testing {
 namespace {

@@ -1,8 +1,8 @@
 // Typing at the prompt's character limit, with real key events into the
 // prompt field of the app's window.
 
-#include "screens_generate/GenerateFixture.h"
 #include "support/AppWindow.h"
+#include "support/GenerateFixture.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "screens/generate/TagPickerList.h"
+#include "screens/generate/pickers/TagPickerList.h"
 
 #include "generation/PromptConfig.h"
-#include "screens_generate/GenerateFixture.h"
+#include "support/GenerateFixture.h"
 
 namespace Tavelo::Testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "screens/generate/TagRowLayout.h"
+#include "screens/generate/pickers/TagRowLayout.h"
 
 #include <gtest/gtest.h>
 

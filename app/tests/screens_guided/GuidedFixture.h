@@ -1,9 +1,9 @@
 #pragma once
 
-#include "screens/generate/InpaintScenes.h"
-#include "screens/generate/UIGenerateScreenGuidedMode.h"
-#include "screens/generate/UIInpaintScreen.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "screens/generate/guided/UIGenerateScreenGuidedMode.h"
+#include "screens/generate/maskeditor/InpaintScenes.h"
+#include "screens/generate/maskeditor/UIInpaintScreen.h"
+#include "support/ImageInputFixture.h"
 
 namespace Tavelo::Testing {
 

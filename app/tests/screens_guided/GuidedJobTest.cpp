@@ -1,10 +1,10 @@
 // Guided themes' jobs from their last panel to pictures painted by
 // diffusion-preview behind tavelo-cloud, with the values each theme fixes.
 
-#include "support/PipelineFixture.h"
-#include "platform/gallery/FakeGalleryBridge.h"
 #include "screens/generate/GenerateScenes.h"
 #include "screens_guided/GuidedFixture.h"
+#include "support/FakeGalleryBridge.h"
+#include "support/PipelineFixture.h"
 
 namespace Tavelo::Testing {
 namespace {

@@ -2,9 +2,9 @@
 // whatever the viewer showed since.
 
 #include "platform/Dates.h"
-#include "screens/gallery/LoadImageFromURL.h"
-#include "screens/generate/UIGenerateScreenInpaint.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "screens/generate/form/UIGenerateScreenInpaint.h"
+#include "support/ImageInputFixture.h"
+#include "ui/LoadImageFromURL.h"
 
 namespace Tavelo::Testing {
 namespace {

@@ -3,8 +3,8 @@
 // cancelled or closed, and its pick lands in the screen that asked.
 
 #include "platform/gallery/GalleryBridge.h"
-#include "screens_imageinput/ImageInputFixture.h"
 #include "support/AppWindow.h"
+#include "support/ImageInputFixture.h"
 #include "support/UserInput.h"
 
 #include <QFile>

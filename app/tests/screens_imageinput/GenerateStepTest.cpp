@@ -2,13 +2,13 @@
 // configuration before the shared step saves it, the pose table, the
 // upscale size rule, the mask editor's hand-over and the upscale dialog.
 
-#include "screens/generate/PopupUpScale.h"
-#include "screens/generate/PosePreprocessors.h"
-#include "screens/generate/UIGenerateScreenImg2Img.h"
-#include "screens/generate/UIGenerateScreenInpaint.h"
-#include "screens/generate/UIGenerateScreenPose.h"
-#include "screens/generate/UIGenerateScreenUpscale.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "screens/generate/form/PopupUpScale.h"
+#include "screens/generate/form/PosePreprocessors.h"
+#include "screens/generate/form/UIGenerateScreenImg2Img.h"
+#include "screens/generate/form/UIGenerateScreenInpaint.h"
+#include "screens/generate/form/UIGenerateScreenPose.h"
+#include "screens/generate/form/UIGenerateScreenUpscale.h"
+#include "support/ImageInputFixture.h"
 
 namespace Tavelo::Testing {
 namespace {
@@ -186,7 +186,7 @@ TEST_F(GenerateStepTest, UpscaleDialogFillsFromTheStoredSettingsAndTakesTheShown
                 QStringLiteral("file://") + dataDir.filePath("image_1.jpg"), {}, 7, made, false));
     AppManager::instance()->previewArtworkIndex = 0;
 
-    PopupUpScale* popup = PopupUpScale::OfferFromViewer(screen);
+    PopupUpScale* popup = PopupUpScale::OfferFromViewer(screen, screen->startJob);
     engine->runFrames(2);
     EXPECT_TRUE(popup->toggleScaleBy4->isOn());
     EXPECT_FLOAT_EQ(popup->sliderDenoise->value(), 2);

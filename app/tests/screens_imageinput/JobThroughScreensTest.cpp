@@ -2,13 +2,13 @@
 // painted by diffusion-preview behind tavelo-cloud, with the record the
 // mode asks for.
 
-#include "support/PipelineFixture.h"
-#include "platform/gallery/FakeGalleryBridge.h"
 #include "screens/generate/GenerateScenes.h"
-#include "screens/generate/UIGenerateScreenInpaint.h"
-#include "screens/generate/UIGenerateScreenPose.h"
-#include "screens/generate/UIGenerateScreenUpscale.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "screens/generate/form/UIGenerateScreenInpaint.h"
+#include "screens/generate/form/UIGenerateScreenPose.h"
+#include "screens/generate/form/UIGenerateScreenUpscale.h"
+#include "support/FakeGalleryBridge.h"
+#include "support/ImageInputFixture.h"
+#include "support/PipelineFixture.h"
 
 namespace Tavelo::Testing {
 namespace {

@@ -3,10 +3,10 @@
 // the controller says. With MUREVA_SCREENSHOT_DIR set (and a real display:
 // run it under Xvfb) each state is also saved there as a PNG for review.
 
-#include "screens/generate/PopupUpScale.h"
-#include "screens/generate/UIGenerateScreenInpaint.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "screens/generate/form/PopupUpScale.h"
+#include "screens/generate/form/UIGenerateScreenInpaint.h"
 #include "support/AppWindow.h"
+#include "support/ImageInputFixture.h"
 
 namespace Tavelo::Testing {
 namespace {
@@ -56,8 +56,8 @@ TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
         EXPECT_DOUBLE_EQ(screen->imageInputView->height(),
                          screen->imageInputView->pictureWidth() * 0.75 + 50);
     }
-    PopupUpScale* popup =
-        PopupUpScale::OfferFromViewer(scenes->controller(AppManager::GENERATE_SCREEN_UPSCALE));
+    PopupUpScale* popup = PopupUpScale::OfferFromViewer(
+        scenes->controller(AppManager::GENERATE_SCREEN_UPSCALE), GenerateImageCall::GenerateImage);
     ASSERT_TRUE(popup->item());
     EXPECT_EQ(appWindow.look(QStringLiteral("PopupUpScale"), log), QStringList{});
 }

@@ -1,11 +1,11 @@
 // The pick through the gallery, the shared input file, the input area and
 // clear, through the screens' controllers.
 
-#include "screens/generate/UIGenerateScreenImg2Img.h"
-#include "screens/generate/UIGenerateScreenInpaint.h"
-#include "screens/generate/UIGenerateScreenPose.h"
-#include "screens/generate/UIGenerateScreenUpscale.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "screens/generate/form/UIGenerateScreenImg2Img.h"
+#include "screens/generate/form/UIGenerateScreenInpaint.h"
+#include "screens/generate/form/UIGenerateScreenPose.h"
+#include "screens/generate/form/UIGenerateScreenUpscale.h"
+#include "support/ImageInputFixture.h"
 
 #include <QImageReader>
 

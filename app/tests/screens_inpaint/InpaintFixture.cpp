@@ -1,9 +1,9 @@
 #include "screens_inpaint/InpaintFixture.h"
 
+#include "app/MainScene.h"
 #include "core/CloudServicesManager.h"
-#include "core/MainScene.h"
 #include "core/RemoteConfigManager.h"
-#include "screens/generate/InpaintScenes.h"
+#include "screens/generate/maskeditor/InpaintScenes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

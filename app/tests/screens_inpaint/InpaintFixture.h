@@ -3,7 +3,7 @@
 #include "core/AppManager.h"
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
-#include "screens/generate/UIInpaintScreen.h"
+#include "screens/generate/maskeditor/UIInpaintScreen.h"
 
 #include <QByteArray>
 #include <QImage>

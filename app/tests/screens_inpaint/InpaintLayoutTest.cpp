@@ -1,6 +1,6 @@
 #include "platform/painting/PaintLayer.h"
 #include "platform/painting/PaintTouchArea.h"
-#include "screens/generate/TwoFingerControl.h"
+#include "screens/generate/maskeditor/TwoFingerControl.h"
 #include "screens_inpaint/InpaintFixture.h"
 #include "support/AppWindow.h"
 

@@ -3,7 +3,7 @@
 #include "accounts/UILoginScreen.h"
 #include "core/AppManager.h"
 #include "screens_login/QStringPrinting.h"
-#include "services/ServicesFixture.h"
+#include "support/ServicesFixture.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "accounts/ImageUserProfile.h"
-#include "accounts/UserData.h"
 #include "core/AppManager.h"
+#include "core/UserData.h"
 #include "platform/RuntimeFixture.h"
 #include "ui/UIPicture.h"
 

@@ -3,8 +3,8 @@
 // that follow the heart, artworks waiting for their uploads, and pictures or
 // likes that cannot be read.
 
-#include "accounts/UserData.h"
-#include "screens_myart/GalleryFixture.h"
+#include "core/UserData.h"
+#include "support/GalleryFixture.h"
 #include "ui/PopupConfirm.h"
 
 #include <QFile>

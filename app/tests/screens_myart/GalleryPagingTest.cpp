@@ -4,7 +4,7 @@
 
 #include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
-#include "screens_myart/GalleryFixture.h"
+#include "support/GalleryFixture.h"
 
 #include <gtest/gtest.h>
 #include <map>

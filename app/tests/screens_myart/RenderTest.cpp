@@ -5,8 +5,8 @@
 // MUREVA_SCREENSHOT_DIR set each state is also saved as a PNG there (run
 // under xvfb-run with QT_QPA_PLATFORM=xcb to see the full style).
 
-#include "screens_myart/GalleryFixture.h"
 #include "support/AppWindow.h"
+#include "support/GalleryFixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // What the picker says when it has no cards: "All" with an empty catalog is
 // not a filter to change.
 
-#include "screens/generate/PopupAiNetwork.h"
+#include "screens/generate/pickers/PopupAiNetwork.h"
 #include "screens_picker/PickerFixture.h"
 #include "support/AppWindow.h"
 

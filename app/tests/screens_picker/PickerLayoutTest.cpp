@@ -1,6 +1,6 @@
-#include "screens/generate/AiNetworkViewHomeScreen.h"
-#include "screens/generate/CardNetworkPopup.h"
-#include "screens/generate/PopupAiNetwork.h"
+#include "screens/generate/pickers/AiNetworkViewHomeScreen.h"
+#include "screens/generate/pickers/CardNetworkPopup.h"
+#include "screens/generate/pickers/PopupAiNetwork.h"
 #include "screens_picker/PickerFixture.h"
 #include "support/AppWindow.h"
 

@@ -1,4 +1,4 @@
-#include "screens/generate/AiNetworkLists.h"
+#include "screens/generate/pickers/AiNetworkLists.h"
 #include "screens_picker/PickerFixture.h"
 
 #include <QLocale>

@@ -1,9 +1,9 @@
-#include "screens/gallery/LoadImageFromURL.h"
-#include "screens/generate/AiNetworkViewGuidedScreen.h"
-#include "screens/generate/CardNetworkHomeScreen.h"
-#include "screens/generate/CardNetworkPopup.h"
-#include "screens/generate/PopupAiNetwork.h"
+#include "screens/generate/pickers/AiNetworkViewGuidedScreen.h"
+#include "screens/generate/pickers/CardNetworkHomeScreen.h"
+#include "screens/generate/pickers/CardNetworkPopup.h"
+#include "screens/generate/pickers/PopupAiNetwork.h"
 #include "screens_picker/PickerFixture.h"
+#include "ui/LoadImageFromURL.h"
 
 namespace Tavelo::Testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "screens/generate/PopupAiNetwork.h"
+#include "screens/generate/pickers/PopupAiNetwork.h"
 #include "screens_picker/PickerFixture.h"
 
 #include <QElapsedTimer>

@@ -4,13 +4,13 @@
 // PNG there (run under xvfb-run with QT_QPA_PLATFORM=xcb to see the full
 // style).
 
-#include "platform/share/PopupShare.h"
 #include "screens/gallery/PopupExportImage.h"
 #include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/PopupSendTo.h"
-#include "screens/generate/PopupUpScale.h"
+#include "screens/generate/form/PopupUpScale.h"
 #include "screens_viewer/ViewerFixture.h"
 #include "support/AppWindow.h"
+#include "ui/share/PopupShare.h"
 
 #include <gtest/gtest.h>
 

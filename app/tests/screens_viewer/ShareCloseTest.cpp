@@ -2,10 +2,10 @@
 // share that happened is reported as one.
 
 #include "platform/share/Clipboard.h"
-#include "platform/share/PopupShare.h"
 #include "screens_viewer/ViewerFixture.h"
 #include "support/AppWindow.h"
 #include "support/UserInput.h"
+#include "ui/share/PopupShare.h"
 
 namespace Tavelo::Testing {
 namespace {

@@ -1,5 +1,5 @@
-#include "screens/gallery/LoadImageFromURL.h"
 #include "screens_viewer/ViewerFixture.h"
+#include "ui/LoadImageFromURL.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

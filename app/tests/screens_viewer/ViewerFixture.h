@@ -1,10 +1,10 @@
 #pragma once
 
-#include "support/PipelineFixture.h"
 #include "platform/share/PhotoAlbum.h"
-#include "platform/share/ShareSheet.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
-#include "screens/generate/UICreatingArtworkScreen.h"
+#include "screens/generate/creating/UICreatingArtworkScreen.h"
+#include "support/PipelineFixture.h"
+#include "ui/share/ShareSheet.h"
 
 #include <QColor>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // its OK running the upscale job on the real servers, the size refusal, and
 // the entries it is not offered on.
 
-#include "screens/generate/PopupUpScale.h"
+#include "screens/generate/form/PopupUpScale.h"
 #include "screens_viewer/ViewerFixture.h"
 
 #include <gtest/gtest.h>

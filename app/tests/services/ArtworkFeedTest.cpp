@@ -1,6 +1,6 @@
 #include "platform/DataFolder.h"
 #include "platform/Picture.h"
-#include "services/ServicesFixture.h"
+#include "support/ServicesFixture.h"
 
 namespace Tavelo::Testing {
 namespace {

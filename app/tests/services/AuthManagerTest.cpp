@@ -1,5 +1,5 @@
 #include "accounts/CredentialStore.h"
-#include "services/ServicesFixture.h"
+#include "support/ServicesFixture.h"
 
 #include <QDir>
 #include <QFile>

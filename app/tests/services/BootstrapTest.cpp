@@ -1,4 +1,4 @@
-#include "services/ServicesFixture.h"
+#include "support/ServicesFixture.h"
 
 namespace Tavelo::Testing {
 namespace {

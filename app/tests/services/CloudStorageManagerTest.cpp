@@ -1,5 +1,5 @@
 #include "platform/DataFolder.h"
-#include "services/ServicesFixture.h"
+#include "support/ServicesFixture.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

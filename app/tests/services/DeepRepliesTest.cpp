@@ -2,7 +2,7 @@
 // readers refuse them before any recursion, as failed reads with a log line.
 
 #include "platform/Json.h"
-#include "services/ServicesFixture.h"
+#include "support/ServicesFixture.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,5 +1,5 @@
 #include "platform/cloud/CloudTask.h"
-#include "services/ServicesFixture.h"
+#include "support/ServicesFixture.h"
 
 namespace Tavelo::Testing {
 namespace {

@@ -1,6 +1,6 @@
 #include "support/UserInput.h"
 
-#include "ui/ItemLocator.h"
+#include "platform/ItemLocator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "analytics/AnalyticsModule.h"
 
 #include "analytics/Analytics.h"
-#include "app/Blocking.h"
 #include "auth/Authenticator.h"
+#include "module/Blocking.h"
 
 namespace tavelo::cloud {
 

@@ -3,7 +3,6 @@
 #include "DocumentStore.h"
 #include "GenerationModule.h"
 #include "analytics/AnalyticsModule.h"
-#include "app/OpsModule.h"
 #include "auth/Accounts.h"
 #include "auth/AuthModule.h"
 #include "auth/Authenticator.h"
@@ -14,6 +13,7 @@
 #include "docapi/LikeCountModule.h"
 #include "mureva/common/HttpServer.h"
 #include "mureva/common/Log.h"
+#include "ops/OpsModule.h"
 #include "storage/ObjectStore.h"
 #include "storage/StorageModule.h"
 

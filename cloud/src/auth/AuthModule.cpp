@@ -1,11 +1,11 @@
 #include "auth/AuthModule.h"
 
-#include "app/Blocking.h"
 #include "auth/Accounts.h"
 #include "auth/AuthErrors.h"
 #include "auth/Authenticator.h"
 #include "auth/Passwords.h"
 #include "auth/TokenSigner.h"
+#include "module/Blocking.h"
 #include "mureva/common/Log.h"
 
 namespace tavelo::cloud {

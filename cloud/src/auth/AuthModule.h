@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Module.h"
 #include "auth/SignInThrottle.h"
+#include "module/Module.h"
 
 #include <memory>
 

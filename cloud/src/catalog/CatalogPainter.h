@@ -8,7 +8,7 @@
 // server is not up yet, so start-up never waits for it and never fails on it.
 // Links painted before follow a changed public address at the next start.
 
-#include "app/Module.h"
+#include "module/Module.h"
 
 #include <condition_variable>
 #include <filesystem>

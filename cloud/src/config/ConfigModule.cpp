@@ -1,6 +1,6 @@
 #include "config/ConfigModule.h"
 
-#include "app/Blocking.h"
+#include "module/Blocking.h"
 
 namespace tavelo::cloud {
 

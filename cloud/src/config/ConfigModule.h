@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Module.h"
 #include "config/RemoteConfig.h"
+#include "module/Module.h"
 
 #include <memory>
 

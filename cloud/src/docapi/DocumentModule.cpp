@@ -1,10 +1,10 @@
 #include "docapi/DocumentModule.h"
 
 #include "DocumentValues.h"
-#include "app/Blocking.h"
 #include "auth/Accounts.h"
 #include "auth/Authenticator.h"
 #include "docapi/AccessRules.h"
+#include "module/Blocking.h"
 
 namespace tavelo::cloud {
 
@@ -95,6 +95,17 @@ void whileContended(Attempt attempt) {
     throw HttpError(409, "already-exists", "the document was created meanwhile by another request");
 }
 
+// The stored document a request names, as the caller may see it: refused when
+// the caller may not read it, and a 404 when there is none.
+Document readableDocument(documents::DocumentStore& store, const Caller& caller,
+                          const Request& request) {
+    auto stored = store.get(request.param("collection"), request.param("id"));
+    AccessRules::checkRead(caller, request.param("collection"), request.param("id"), stored);
+    if (!stored)
+        throw HttpError(404, "not-found", "no such document");
+    return std::move(*stored);
+}
+
 } // namespace
 
 DocumentModule::DocumentModule(ObjectStore& objects)
@@ -111,11 +122,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
     addBlocking(router, pool, "GET", one, [&](const Request& r) {
         Caller caller = callerOf(auth.require(r), accounts);
         AccessRules::checkCollection(r.param("collection"));
-        auto doc = store.get(r.param("collection"), r.param("id"));
-        AccessRules::checkRead(caller, r.param("collection"), r.param("id"), doc);
-        if (!doc)
-            throw HttpError(404, "not-found", "no such document");
-        return jsonResponse(documentJson(*doc));
+        return jsonResponse(documentJson(readableDocument(store, caller, r)));
     });
 
     addBlocking(router, pool, "PUT", one, [&, rules](const Request& r) {
@@ -143,10 +150,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         AccessRules::checkCollection(r.param("collection"));
         Document result{r.param("id"), {}};
         whileContended([&] {
-            auto stored = store.get(r.param("collection"), r.param("id"));
-            AccessRules::checkRead(caller, r.param("collection"), r.param("id"), stored);
-            if (!stored)
-                throw HttpError(404, "not-found", "no such document");
+            const std::optional<Document> stored = readableDocument(store, caller, r);
             result.fields = stored->fields;
             for (const auto& [key, value] : fields.items())
                 result.fields[key] = value;
@@ -160,12 +164,9 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         Caller caller = callerOf(auth.require(r), accounts);
         AccessRules::checkCollection(r.param("collection"));
         whileContended([&] {
-            auto stored = store.get(r.param("collection"), r.param("id"));
-            AccessRules::checkRead(caller, r.param("collection"), r.param("id"), stored);
-            if (!stored)
-                throw HttpError(404, "not-found", "no such document");
-            AccessRules::checkDelete(caller, r.param("collection"), *stored);
-            return store.removeIf(r.param("collection"), *stored);
+            const Document stored = readableDocument(store, caller, r);
+            AccessRules::checkDelete(caller, r.param("collection"), stored);
+            return store.removeIf(r.param("collection"), stored);
         });
         return Response::text(204, "");
     });

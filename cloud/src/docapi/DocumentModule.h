@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Module.h"
+#include "module/Module.h"
 
 namespace tavelo::cloud {
 

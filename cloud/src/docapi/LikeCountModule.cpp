@@ -1,8 +1,8 @@
 #include "docapi/LikeCountModule.h"
 
 #include "DocumentStore.h"
-#include "app/Blocking.h"
 #include "auth/Authenticator.h"
+#include "module/Blocking.h"
 #include "mureva/common/Json.h"
 
 namespace tavelo::cloud {

@@ -7,7 +7,7 @@
 // which must happen after the HTTP server has stopped.
 
 #include "GenerationSettings.h"
-#include "app/Module.h"
+#include "module/Module.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "storage/StorageModule.h"
 
-#include "app/Blocking.h"
 #include "auth/Accounts.h"
 #include "auth/Authenticator.h"
+#include "module/Blocking.h"
 #include "storage/DownloadLink.h"
 #include "storage/ObjectPath.h"
 #include "storage/ObjectStore.h"

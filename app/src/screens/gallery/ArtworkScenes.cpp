@@ -3,7 +3,7 @@
 #include "core/AppManager.h"
 #include "platform/SceneRegistry.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
-#include "screens/generate/UICreatingArtworkScreen.h"
+#include "screens/generate/creating/UICreatingArtworkScreen.h"
 
 namespace Tavelo {
 

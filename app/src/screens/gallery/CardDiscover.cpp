@@ -1,7 +1,7 @@
 #include "screens/gallery/CardDiscover.h"
 
-#include "accounts/UserData.h"
 #include "core/AppManager.h"
+#include "core/UserData.h"
 
 namespace Tavelo {
 

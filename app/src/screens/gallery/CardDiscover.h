@@ -1,7 +1,7 @@
 #pragma once
 
 #include "generation/Artwork.h"
-#include "screens/gallery/LoadImageFromURL.h"
+#include "ui/LoadImageFromURL.h"
 #include "ui/UIButton.h"
 #include "ui/UIEvent.h"
 #include "ui/UILabel.h"

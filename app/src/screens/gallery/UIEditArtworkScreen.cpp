@@ -1,9 +1,9 @@
 #include "screens/gallery/UIEditArtworkScreen.h"
 
-#include "accounts/UserData.h"
 #include "community/DocumentStoreManager.h"
 #include "core/AppManager.h"
 #include "core/SceneStart.h"
+#include "core/UserData.h"
 #include "generation/GenerationPipeline.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"

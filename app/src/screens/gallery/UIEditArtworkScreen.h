@@ -2,7 +2,7 @@
 
 #include "generation/Artwork.h"
 #include "platform/Routine.h"
-#include "screens/generate/UIEditArtworkImagePreview.h"
+#include "screens/preview/UIEditArtworkImagePreview.h"
 #include "ui/DetectButtonTapPosition.h"
 #include "ui/DialogOpener.h"
 #include "ui/UIButton.h"

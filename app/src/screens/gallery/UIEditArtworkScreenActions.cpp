@@ -7,13 +7,13 @@
 #include "platform/SceneManager.h"
 #include "platform/share/InAppReview.h"
 #include "platform/share/PhotoAlbum.h"
-#include "platform/share/ShareSheet.h"
-#include "screens/gallery/LoadImageFromURL.h"
 #include "screens/gallery/PopupExportImage.h"
 #include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/PopupSendTo.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
-#include "screens/generate/PopupUpScale.h"
+#include "screens/generate/form/PopupUpScale.h"
+#include "ui/LoadImageFromURL.h"
+#include "ui/share/ShareSheet.h"
 
 // The viewer's commands that leave the screen or reach the platform:
 // regenerating, upscaling, sending on, sharing, saving, its dialogs, back, the review.
@@ -130,7 +130,7 @@ void UIEditArtworkScreen::OnPopupSendTo() {
 
 void UIEditArtworkScreen::OnPopupUpScale() {
     if (currentArtwork())
-        PopupUpScale::OfferFromViewer(this, uiNotifications);
+        PopupUpScale::OfferFromViewer(this, GenerateImageCall::GenerateImage, uiNotifications);
 }
 
 void UIEditArtworkScreen::OnPopupSendToButtonClicked(int buttonType) {

@@ -1,9 +1,9 @@
 #include "screens/gallery/UIMyArtScreen.h"
 
-#include "accounts/UserData.h"
 #include "community/DocumentStoreManager.h"
 #include "core/AppManager.h"
 #include "core/SceneStart.h"
+#include "core/UserData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "screens/gallery/MasonryColumns.h"

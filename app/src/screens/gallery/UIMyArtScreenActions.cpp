@@ -2,18 +2,18 @@
 // the settings dialog and deletion; and how cards follow what changes
 // behind them (uploads that end, like counts).
 
-#include "accounts/UserData.h"
 #include "community/CloudStorageManager.h"
 #include "community/DocumentStoreManager.h"
 #include "core/AnalyticsManager.h"
 #include "core/AppManager.h"
+#include "core/UserData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SceneManager.h"
-#include "screens/gallery/LoadImageFromURL.h"
 #include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
 #include "screens/gallery/UIMyArtScreen.h"
+#include "ui/LoadImageFromURL.h"
 #include "ui/PopupConfirm.h"
 
 #include <QFile>

@@ -2,33 +2,46 @@
 
 #include "core/AppManager.h"
 #include "platform/SceneRegistry.h"
-#include "screens/generate/UIGenerateScreen.h"
-#include "screens/generate/UIGenerateScreenGuidedMode.h"
-#include "screens/generate/UIGenerateScreenImg2Img.h"
-#include "screens/generate/UIGenerateScreenInpaint.h"
-#include "screens/generate/UIGenerateScreenPose.h"
-#include "screens/generate/UIGenerateScreenUpscale.h"
+#include "screens/generate/form/UIGenerateScreen.h"
+#include "screens/generate/form/UIGenerateScreenImg2Img.h"
+#include "screens/generate/form/UIGenerateScreenInpaint.h"
+#include "screens/generate/form/UIGenerateScreenPose.h"
+#include "screens/generate/form/UIGenerateScreenUpscale.h"
+#include "screens/generate/guided/UIGenerateScreenGuidedMode.h"
 
 namespace Tavelo {
 
-void registerGenerateScenes() {
+namespace {
+
+template <class Screen>
+SceneRegistry::ControllerFactory screenSendingTo(GenerateImageCall::Handler startJob) {
+    return [startJob] {
+        auto* screen = new Screen;
+        screen->startJob = startJob;
+        return screen;
+    };
+}
+
+} // namespace
+
+void registerGenerateScenes(GenerateImageCall::Handler startJob) {
     SceneRegistry::add(AppManager::GENERATE_SCREEN_GUIDEDMODE,
                        QStringLiteral("GenerateScreenGuidedMode.qml"),
-                       [] { return new UIGenerateScreenGuidedMode; });
+                       screenSendingTo<UIGenerateScreenGuidedMode>(startJob));
     SceneRegistry::add(AppManager::GENERATE_SCREEN_TXT2IMG,
                        QStringLiteral("GenerateScreenTxt2img.qml"),
-                       [] { return new UIGenerateScreen; });
+                       screenSendingTo<UIGenerateScreen>(startJob));
     SceneRegistry::add(AppManager::GENERATE_SCREEN_IMG2IMG,
                        QStringLiteral("GenerateScreenImg2Img.qml"),
-                       [] { return new UIGenerateScreenImg2Img; });
+                       screenSendingTo<UIGenerateScreenImg2Img>(startJob));
     SceneRegistry::add(AppManager::GENERATE_SCREEN_INPAINT,
                        QStringLiteral("GenerateScreenInpaint.qml"),
-                       [] { return new UIGenerateScreenInpaint; });
+                       screenSendingTo<UIGenerateScreenInpaint>(startJob));
     SceneRegistry::add(AppManager::GENERATE_SCREEN_POSE, QStringLiteral("GenerateScreenPose.qml"),
-                       [] { return new UIGenerateScreenPose; });
+                       screenSendingTo<UIGenerateScreenPose>(startJob));
     SceneRegistry::add(AppManager::GENERATE_SCREEN_UPSCALE,
                        QStringLiteral("GenerateScreenUpscale.qml"),
-                       [] { return new UIGenerateScreenUpscale; });
+                       screenSendingTo<UIGenerateScreenUpscale>(startJob));
 }
 
 } // namespace Tavelo

@@ -1,0 +1,29 @@
+#include "screens/generate/guided/GuidedModeStep.h"
+
+namespace Tavelo {
+
+GuidedModeStep::GuidedModeStep(const QString& title, const QString& hint, QStringList sections_,
+                               QObject* parent)
+    : UIView(parent)
+    , textStep(new UILabel(this))
+    , textTitle(new UILabel(this))
+    , textHint(new UILabel(this))
+    , buttonNext(new UIButton(this))
+    , buttonBack(new UIButton(this))
+    , textButtonNextText(new UILabel(this))
+    , sections(std::move(sections_)) {
+    textTitle->setText(title);
+    textHint->setText(hint);
+    buttonBack->setText(QStringLiteral("Back"));
+    setActive(false);
+    connect(buttonNext, &UIButton::clicked, this, [this] {
+        if (onButtonNext)
+            onButtonNext();
+    });
+    connect(buttonBack, &UIButton::clicked, this, [this] {
+        if (onButtonBack)
+            onButtonBack();
+    });
+}
+
+} // namespace Tavelo

@@ -1,3 +1,0 @@
-// The generation screens' fixture, compiled into this program too rather
-// than written twice.
-#include "screens_generate/GenerateFixture.cpp"

@@ -1,0 +1,48 @@
+#include "module/Blocking.h"
+
+#include "DocumentStore.h"
+#include "mureva/common/Log.h"
+
+namespace tavelo::cloud {
+
+using namespace mureva::common;
+
+static int statusOf(const std::string& documentCode) {
+    if (documentCode == "invalid-argument")
+        return 400;
+    if (documentCode == "not-found")
+        return 404;
+    if (documentCode == "unavailable")
+        return 503;
+    return 500;
+}
+
+void addBlocking(Router& router, WorkerPool& pool, std::string method, const std::string& pattern,
+                 std::function<Response(const Request&)> handler, RouteOptions options) {
+    auto shared = std::make_shared<std::function<Response(const Request&)>>(std::move(handler));
+    router.addAsync(
+        std::move(method), pattern,
+        [&router, &pool, shared](Request request, Reply reply) {
+            auto job = [&router, shared, request = std::move(request), reply] {
+                try {
+                    reply((*shared)(request));
+                } catch (const HttpError& error) {
+                    reply(router.formatError(error));
+                } catch (const documents::DocumentError& error) {
+                    if (statusOf(error.code) >= 500)
+                        logError("tavelo.documents", "store failed").field("error", error.what());
+                    std::string message = statusOf(error.code) >= 500 ? "the store failed"
+                                                                      : std::string(error.what());
+                    reply(router.formatError(HttpError(statusOf(error.code), error.code, message)));
+                } catch (const std::exception& error) {
+                    logError("tavelo.http", "handler failed").field("error", error.what());
+                    reply(router.formatError(HttpError(500, "internal", "internal error")));
+                }
+            };
+            if (!pool.submit(std::move(job)))
+                reply(router.formatError(HttpError(503, "unavailable", "the server is busy")));
+        },
+        options);
+}
+
+} // namespace tavelo::cloud

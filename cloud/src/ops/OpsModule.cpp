@@ -1,0 +1,25 @@
+#include "ops/OpsModule.h"
+
+#include "DocumentStore.h"
+#include "module/Blocking.h"
+
+namespace tavelo::cloud {
+
+using namespace mureva::common;
+
+void OpsModule::registerRoutes(Router& router, ModuleContext& context) {
+    auto& store = context.store;
+    addBlocking(router, context.databasePool, "GET", "/healthz", [&store](const Request&) {
+        store.exists("_health", "probe");
+        return jsonResponse({{"status", "ok"}});
+    });
+    auto& metrics = context.metrics;
+    router.get("/metrics", [&metrics](const Request&) {
+        return Response::text(200, metrics.render(), "text/plain; version=0.0.4");
+    });
+    auto& pool = context.databasePool;
+    metrics.addGauge("database_queue_length", "Jobs waiting for a database worker.",
+                     [&pool] { return double(pool.queued()); });
+}
+
+} // namespace tavelo::cloud
