@@ -69,9 +69,8 @@ TEST_P(BatchBrowsingTest, FourPicturesBrowsedFromTheGridThenFromTheGallery) {
     EXPECT_TRUE(viewer()->showingGridEntry());
     expectPictureCommands(false, "the grid");
     // Tapped while off, a command says what would turn it on, and does nothing.
-    for (const auto& [command, reason] :
-         {std::pair{"Save", "Open one picture to save it"},
-          std::pair{"Send to", "Open one picture to send it on"}}) {
+    for (const auto& [command, reason] : {std::pair{"Save", "Open one picture to save it"},
+                                          std::pair{"Send to", "Open one picture to send it on"}}) {
         ASSERT_TRUE(input->tap(QString::fromLatin1(command)));
         EXPECT_TRUE(input->waitFor(QString::fromLatin1(reason))) << command;
         EXPECT_EQ(manager()->state(), State::EDITING_IMAGE);

@@ -117,6 +117,7 @@ TEST_F(PickerPopupTest, ExactlyOneCheckpointIsInUse) {
         return marks;
     };
     EXPECT_EQ(using_(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(cards[1]->textLikes->text(), QStringLiteral("89 likes")); // as networks show theirs
     cards[2]->ToogleUsing();
     EXPECT_EQ(using_(), (std::vector<bool>{false, false, true}));
     cards[2]->ToogleUsing(); // no way to switch it off

@@ -151,7 +151,8 @@ struct AuthModule::Handlers {
         case Accounts::LinkResult::EmailInUse:
             throw authError(AuthCode::EmailInUse);
         case Accounts::LinkResult::NotAGuest:
-            throw HttpError(409, "failed-precondition", "the account already has an e-mail address");
+            throw HttpError(409, "failed-precondition",
+                            "the account already has an e-mail address");
         case Accounts::LinkResult::Gone:
             throw authError(AuthCode::UserNotFound);
         }
@@ -228,8 +229,7 @@ void AuthModule::registerRoutes(Router& router, ModuleContext& context) {
     WorkerPool& db = context.databasePool;
     addBlocking(router, *passwordPool_, "POST", "/v1/auth/signUp", bind(&Handlers::signUp));
     addBlocking(router, *passwordPool_, "POST", "/v1/auth/signIn", bind(&Handlers::signIn));
-    addBlocking(router, *passwordPool_, "POST", "/v1/auth/linkEmail",
-                bind(&Handlers::linkEmail));
+    addBlocking(router, *passwordPool_, "POST", "/v1/auth/linkEmail", bind(&Handlers::linkEmail));
     addBlocking(router, db, "POST", "/v1/auth/signInAnonymously",
                 bind(&Handlers::signInAnonymously));
     addBlocking(router, db, "POST", "/v1/auth/token", bind(&Handlers::refresh));

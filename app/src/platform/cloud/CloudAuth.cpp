@@ -164,8 +164,8 @@ void CloudAuth::signInAnonymously(Done<CloudUserPtr> done) {
     postSignIn(CloudRoutes::AUTH_ANONYMOUS, ordered_json::object(), std::move(done));
 }
 
-void CloudAuth::linkEmail(const QString& email, const QString& password,
-                          const QString& displayName, Done<CloudUserPtr> done) {
+void CloudAuth::linkEmail(const QString& email, const QString& password, const QString& displayName,
+                          Done<CloudUserPtr> done) {
     ordered_json body = {{"email", email.toStdString()},
                          {"password", password.toStdString()},
                          {"displayName", displayName.toStdString()}};
