@@ -27,14 +27,19 @@ Routine AuthManager::LinkGuestEmailRoutine(QString email, QString password) {
     const QString name = email.section(QLatin1Char('@'), 0, 0);
     const auto link = cloudTask<CloudUserPtr>(
         [&](auto done) { auth->linkEmail(email, password, name, std::move(done)); });
-    co_await WaitUntil{[link] { return link.isCompleted(); }};
+    // Named: a lambda made inside the co_await expression does not survive
+    // the suspension with this compiler.
+    const WaitUntil answered{[link] { return link.isCompleted(); }};
+    co_await answered;
     const CloudResult<CloudUserPtr> result = link.result();
     if (result.cancelled())
         co_return;
     if (!result.ok()) {
         const QString message = AuthMessages::forGuestLink(result.error().code);
-        Log::error(message + QStringLiteral(" (") + result.error().describe() + QStringLiteral(")"),
-                   Log::accounts());
+        // A refusal of what the user typed, or a server away: the app is fine.
+        Log::warning(message + QStringLiteral(" (") + result.error().describe() +
+                         QStringLiteral(")"),
+                     Log::accounts());
         onLinkFail.raise(message);
         co_return;
     }

@@ -85,7 +85,7 @@ void PopupUserProfile::warnGuest(const QString& title, const QString& warning,
     auto* question = OpenDialog<PopupConfirm>(
         this, popupConfirmTemplate, [&](PopupConfirm& popup) { popup.Init(title, warning); },
         false);
-    question->buttonConfirm->setText(QStringLiteral("Create an account"));
+    question->buttonConfirm->setText(PopupGuestAccount::CREATE_TEXT);
     question->buttonCancel->setText(command);
     question->onConfirm.subscribe([self = QPointer(this)] {
         if (self)

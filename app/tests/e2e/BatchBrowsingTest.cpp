@@ -31,7 +31,8 @@ protected:
     void expectPictureCommands(bool usable, const char* where) {
         for (UIButton* command : {viewer()->buttonSave, viewer()->buttonExport,
                                   viewer()->buttonSendTo, viewer()->buttonUpScale})
-            EXPECT_EQ(command->interactable(), usable) << where << ": " << command->text();
+            EXPECT_EQ(command->interactable(), usable)
+                << where << ": " << command->text().toStdString();
     }
     void browse(const char* direction, int times = 1) {
         for (int step = 0; step < times; ++step)

@@ -60,8 +60,11 @@ TEST_P(GuestKeepsPicturesTest, TheGuestBecomesAnEMailAccountWithItsPictures) {
     ASSERT_TRUE(input->tap(QStringLiteral("Sign out")));
     ASSERT_TRUE(input->waitFor(PopupUserProfile::GUEST_SIGN_OUT_WARNING));
     EXPECT_TRUE(stillTheGuest(uid));
-    EXPECT_TRUE(window->look(QStringLiteral("profile-guest-sign-out-warning"), log).isEmpty());
-    ASSERT_TRUE(input->tap(QStringLiteral("Create an account")));
+    EXPECT_EQ(window->look(QStringLiteral("profile-guest-sign-out-warning"), log)
+                  .join(u'\n')
+                  .toStdString(),
+              "");
+    ASSERT_TRUE(input->tap(PopupGuestAccount::CREATE_TEXT));
     ASSERT_TRUE(input->waitFor(QStringLiteral("guestAccountEmail")));
 
     // Refusals: the reason in the dialog, the guest signed in as before.
@@ -90,7 +93,9 @@ TEST_P(GuestKeepsPicturesTest, TheGuestBecomesAnEMailAccountWithItsPictures) {
         EXPECT_TRUE(stillTheGuest(uid));
         EXPECT_EQ(screen(), AppManager::GENERATE_SCREEN_TXT2IMG);
     }
-    EXPECT_TRUE(window->look(QStringLiteral("dialog-guest-account-refused"), log).isEmpty());
+    EXPECT_EQ(
+        window->look(QStringLiteral("dialog-guest-account-refused"), log).join(u'\n').toStdString(),
+        "");
     ASSERT_NO_FATAL_FAILURE(restartCloud());
 
     ASSERT_TRUE(input->tap(PopupGuestAccount::CREATE_TEXT));
@@ -99,7 +104,9 @@ TEST_P(GuestKeepsPicturesTest, TheGuestBecomesAnEMailAccountWithItsPictures) {
     EXPECT_EQ(manager()->userData->email, QStringLiteral("kept@example.com"));
     EXPECT_EQ(manager()->userData->loginProvider, LOGIN_PROVIDER::EMAIL);
     EXPECT_FALSE(input->shows(PopupUserProfile::KEEP_PICTURES_TEXT));
-    EXPECT_TRUE(window->look(QStringLiteral("profile-after-guest-upgrade"), log).isEmpty());
+    EXPECT_EQ(
+        window->look(QStringLiteral("profile-after-guest-upgrade"), log).join(u'\n').toStdString(),
+        "");
 
     // An e-mail account signs out without a warning, and back in as the
     // same user, its picture in My Art.
@@ -118,7 +125,7 @@ TEST_P(GuestKeepsPicturesTest, TheGuestBecomesAnEMailAccountWithItsPictures) {
             qobject_cast<UIMyArtScreen*>(scenes->controller(AppManager::MY_ART_SCREEN));
         return art && !art->cards().isEmpty();
     }));
-    EXPECT_EQ(window->problems(log, AppWindow::Warnings::OfQml), QStringList{});
+    EXPECT_EQ(window->problems(log, AppWindow::Warnings::OfQml).join(u'\n').toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, GuestKeepsPicturesTest, ::testing::Values(false), routeName);

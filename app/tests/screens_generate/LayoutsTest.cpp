@@ -39,8 +39,8 @@ TEST_F(LayoutsTest, TheScreenAndItsPopupsComeUpCleanly) {
     screen->uiNotifications->LaunchFailNotification(QStringLiteral("image not found"),
                                                     QStringLiteral("Please add image"));
     EXPECT_EQ(appWindow.look(QStringLiteral("txt2img-notification"), log), QStringList{});
-    const auto* notification = screenItem()->findChild<QQuickItem*>(QStringLiteral("notification"));
-    const auto* back = screenItem()->findChild<QQuickItem*>(QStringLiteral("back"));
+    const auto* notification = ItemLocator::find(screenItem(), QStringLiteral("notification"));
+    const auto* back = ItemLocator::find(screenItem(), QStringLiteral("back"));
     ASSERT_TRUE(notification && back);
     EXPECT_FALSE(ItemLocator::visibleSceneRect(notification)
                      .intersects(ItemLocator::visibleSceneRect(back)));

@@ -87,7 +87,6 @@ Item {
         // the touch area above.
         WheelHandler {
             acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-            acceptedModifiers: Qt.NoModifier | Qt.ControlModifier
             enabled: root.controller.painting
             target: null
             onWheel: (event) => zoom.zoomAt(Math.pow(2, event.angleDelta.y / 720),
