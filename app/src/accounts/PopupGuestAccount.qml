@@ -19,7 +19,7 @@ DialogFrame {
     }
     Text {
         width: root.contentWidth
-        text: "Give this guest account an e-mail address and a password: every picture you made stays yours, on any device."
+        text: "Give this guest account an e-mail address and a password, and every picture you made stays yours."
         wrapMode: Text.Wrap
         color: Theme.textSecondary
         font.family: Theme.fontFamily

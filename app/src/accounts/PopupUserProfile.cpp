@@ -48,14 +48,14 @@ void PopupUserProfile::OnClosePopup() {
 void PopupUserProfile::bindButtons() {
     connect(buttonLogout, &UIButton::clicked, this, [this] {
         if (isGuest())
-            warnGuest(QStringLiteral("Sign out"), GUEST_SIGN_OUT_WARNING,
-                      QStringLiteral("Sign out"), &signOut);
+            warnGuest(QStringLiteral("Sign out"), GUEST_SIGN_OUT_WARNING, SIGN_OUT_ANYWAY_TEXT,
+                      &signOut);
         else
             signOut();
     });
     connect(buttonDeleteAccount, &UIButton::clicked, this, [this] {
         if (isGuest())
-            warnGuest(DELETE_TITLE, GUEST_DELETE_WARNING, QStringLiteral("Delete"), &deleteUser);
+            warnGuest(DELETE_TITLE, GUEST_DELETE_WARNING, DELETE_ANYWAY_TEXT, &deleteUser);
         else
             askToDelete();
     });

@@ -43,6 +43,8 @@ public:
     static inline const QString GUEST_SIGN_OUT_WARNING =
         QStringLiteral("Once you sign out, nobody can sign in to this guest account again, so "
                        "its pictures will no longer be reachable.");
+    static inline const QString SIGN_OUT_ANYWAY_TEXT = QStringLiteral("Sign out anyway");
+    static inline const QString DELETE_ANYWAY_TEXT = QStringLiteral("Delete anyway");
     static inline const QString GUEST_DELETE_WARNING = QStringLiteral(
         "Deleting the guest account leaves its pictures where they can no longer be reached.");
 

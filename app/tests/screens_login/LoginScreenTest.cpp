@@ -238,7 +238,7 @@ TEST_F(LoginScreenTest, GuestProfileDeletionAsksThenNotifiesAndReturnsToLogin) {
     EXPECT_EQ(question->titleText->text(), "Delete User");
     EXPECT_EQ(question->messageText->text(), PopupUserProfile::GUEST_DELETE_WARNING);
     EXPECT_EQ(question->buttonConfirm->text(), PopupGuestAccount::CREATE_TEXT);
-    EXPECT_EQ(question->buttonCancel->text(), "Delete");
+    EXPECT_EQ(question->buttonCancel->text(), PopupUserProfile::DELETE_ANYWAY_TEXT);
     EXPECT_FALSE(question->popup()->opened());
     question->buttonCancel->click();
 
