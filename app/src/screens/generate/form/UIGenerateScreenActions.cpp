@@ -1,5 +1,5 @@
 #include "accounts/PopupUserProfile.h"
-#include "accounts/UserData.h"
+#include "core/UserData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "screens/generate/form/GenerateImageCall.h"
