@@ -176,6 +176,10 @@ tap --top-right
 find_item "Sign out" >/dev/null
 shot profile
 tap "Sign out"
+# A guest is told its pictures go out of reach, and offered an account.
+find_item "Sign out anyway" >/dev/null
+shot guest-sign-out-warning
+tap "Sign out anyway"
 find_item "Continue as guest" LoginScreen >/dev/null
 shot signed-out
 check_app

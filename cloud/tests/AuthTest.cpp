@@ -134,6 +134,65 @@ TEST_P(AuthTest, RefreshTokensWorkUntilSignOut) {
     EXPECT_EQ(everything.find(guest.refreshToken), std::string::npos);
 }
 
+TEST_P(AuthTest, AGuestLinkedToAnEMailAddressKeepsItsUidAndDocuments) {
+    cloud.signUp("taken@example.com");
+    auto guest = cloud.guest();
+    const std::string own = "/v1/documents/users/" + guest.uid;
+    ASSERT_EQ(cloud.call("PUT", own, R"({"fields":{"username":"g"}})", guest.idToken).status, 200);
+    auto link = [&](const std::string& body, const std::string& token) {
+        return cloud.call("POST", "/v1/auth/linkEmail", body, token);
+    };
+    struct Refusal {
+        std::string body;
+        int status;
+        int number;
+    };
+    const Refusal refusals[] = {
+        {credentials("", "password-1"), 400, 37},
+        {credentials("not-an-address", "password-1"), 400, 11},
+        {credentials("kept@example.com", "short"), 400, 102},
+        {credentials("TAKEN@example.com", "password-1"), 409, 101},
+    };
+    for (const auto& r : refusals) {
+        auto refused = link(r.body, guest.idToken);
+        EXPECT_EQ(refused.status, r.status) << r.body;
+        EXPECT_EQ(refused.errorNumber(), r.number) << r.body;
+    }
+    EXPECT_EQ(link(credentials("kept@example.com", "password-1"), "").status, 401);
+    // Refused links leave the guest as it was, still signed in.
+    auto still = cloud.call("GET", "/v1/auth/account", "", guest.idToken);
+    EXPECT_EQ(still.json["provider"], "anonymous");
+    std::string guestRefresh = ordered_json{{"refreshToken", guest.refreshToken}}.dump();
+    EXPECT_EQ(cloud.call("POST", "/v1/auth/token", guestRefresh).status, 200);
+
+    auto linked = link(R"({"email":"Kept@example.com","password":"password-1","displayName":"K"})",
+                       guest.idToken);
+    ASSERT_EQ(linked.status, 200) << linked.body;
+    EXPECT_EQ(linked.json["uid"], guest.uid);
+    EXPECT_EQ(linked.json["provider"], "password");
+    EXPECT_EQ(linked.json["email"], "Kept@example.com");
+    EXPECT_EQ(linked.json["displayName"], "K");
+    // The guest's refresh token is replaced by the new session's.
+    EXPECT_EQ(cloud.call("POST", "/v1/auth/token", guestRefresh).errorNumber(), 104);
+    std::string renewed = ordered_json{{"refreshToken", linked.json["refreshToken"]}}.dump();
+    EXPECT_EQ(cloud.call("POST", "/v1/auth/token", renewed).json["uid"], guest.uid);
+
+    auto signedIn =
+        cloud.call("POST", "/v1/auth/signIn", credentials("kept@example.com", "password-1"));
+    ASSERT_EQ(signedIn.status, 200);
+    EXPECT_EQ(signedIn.json["uid"], guest.uid);
+    auto document = cloud.call("GET", own, "", signedIn.json["idToken"]);
+    EXPECT_EQ(document.status, 200);
+    EXPECT_EQ(document.json["fields"]["username"], "g");
+    // Only a guest is linked: the address cannot be changed this way.
+    auto again = link(credentials("other@example.com", "password-1"), linked.json["idToken"]);
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.errorCode(), "failed-precondition");
+    EXPECT_EQ(cloud.call("POST", "/v1/auth/signIn", credentials("other@example.com", "password-1"))
+                  .errorNumber(),
+              14);
+}
+
 TEST_P(AuthTest, DeletionNeedsARecentSignIn) {
     auto session = cloud.signUp("del@example.com");
     std::string stale = serverSigned(session.uid, nowSeconds() - 60, nowSeconds() - 3600);

@@ -115,13 +115,6 @@ Response formatRouterError(const common::HttpError& error) {
     }
 }
 
-// Ends the job's progress report however the job ends, once its reply is
-// handed over.
-struct ProgressScope {
-    ProgressTracker& progress;
-    ~ProgressScope() { progress.endJob(); }
-};
-
 } // namespace
 
 DiffusionService::DiffusionService(ServiceOptions options)

@@ -45,6 +45,9 @@ public:
     // (pending uploads, for one). Screens take the events above over with
     // ClearAllListener(), which leaves this one alone.
     static inline AuthEvent<const UserData&> onSignedIn;
+    // A guest turned into an e-mail account, or the reason it stayed a guest.
+    static inline AuthEvent<const UserData&> onLinkSuccess;
+    static inline AuthEvent<const QString&> onLinkFail;
 
     // The first one becomes instance(); a second one removes itself.
     explicit AuthManager(QObject* parent = nullptr);
@@ -63,13 +66,15 @@ public:
     void OnEmailRegister(const QString& username, const QString& email, const QString& password,
                          const QString& confirmPassword);
     void OnGuestLogin();
+    // Keeps the guest's uid, and so its pictures, under an e-mail and password.
+    void OnLinkGuestEmail(const QString& email, const QString& password);
     void OnCommonLogout();
     void OnEmailLogout();
     void OnGuestLogout();
     void DeleteUser();
     void RefreshIdToken();
 
-    // Drops the handlers of every event but the two deletion events.
+    // Drops the handlers of every event but the deletion and link events.
     static void ClearAllListener();
 
     LOGIN_PROVIDER loginProvider() const;
@@ -86,6 +91,7 @@ private:
     Routine ResumeEmailSessionRoutine(LoginData record);
     Routine RegisterRoutine(QString username, QString email, QString password);
     Routine GuestLoginRoutine();
+    Routine LinkGuestEmailRoutine(QString email, QString password);
     Routine LogoutRoutine();
     Routine DeleteUserRoutine();
     void finishDeletion();

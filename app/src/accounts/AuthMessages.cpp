@@ -29,4 +29,24 @@ QString forDeletion(int code) {
     }
 }
 
+QString forGuestLink(int code) {
+    const QString unchanged = QStringLiteral(" Your guest account and its pictures are unchanged.");
+    switch (code) {
+    case 0:
+        return QStringLiteral("The server cannot be reached. Try again later.") + unchanged;
+    case MISSING_EMAIL:
+        return QStringLiteral("Enter your e-mail address.");
+    case INVALID_EMAIL:
+        return QStringLiteral("This e-mail address is not valid.");
+    case MISSING_PASSWORD:
+        return QStringLiteral("Enter a password.");
+    case EMAIL_IN_USE:
+        return QStringLiteral("Another account already uses this e-mail address.") + unchanged;
+    case WEAK_PASSWORD:
+        return QStringLiteral("The password needs at least 8 characters.");
+    default:
+        return QStringLiteral("The account could not be created.") + unchanged;
+    }
+}
+
 } // namespace Tavelo::AuthMessages

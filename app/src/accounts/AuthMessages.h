@@ -24,6 +24,8 @@ enum Code {
     USER_NOT_FOUND = 14,
     MISSING_EMAIL = 37,
     MISSING_PASSWORD = 38,
+    EMAIL_IN_USE = 101,
+    WEAK_PASSWORD = 102,
 };
 
 // Sign-in, registration and profile update: prefix + reason for the codes
@@ -31,5 +33,8 @@ enum Code {
 QString forCode(int code, const QString& prefix, const QString& fallback);
 // Account deletion.
 QString forDeletion(int code);
+// A guest's upgrade to an e-mail account: the reason, and that the guest
+// account is as it was.
+QString forGuestLink(int code);
 
 } // namespace Tavelo::AuthMessages

@@ -91,12 +91,14 @@ Item {
                     spacing: Theme.spacingM
 
                     AccountField {
+                        objectName: "loginEmail"
                         width: parent.width
                         model: root.controller.inputEmail
                         placeholderText: "E-mail"
                         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                     }
                     AccountField {
+                        objectName: "loginPassword"
                         width: parent.width
                         model: root.controller.inputPassword
                         placeholderText: "Password"

@@ -2,6 +2,7 @@
 
 #include "accounts/AuthManager.h"
 #include "accounts/ImageUserProfile.h"
+#include "accounts/PopupGuestAccount.h"
 #include "core/AppManager.h"
 #include "ui/PopupConfirm.h"
 
@@ -17,11 +18,14 @@ PopupUserProfile::PopupUserProfile(QObject* parent)
     , buttonUploadProfilePic(new UIButton(this))
     , buttonLogout(new UIButton(this))
     , buttonDeleteAccount(new UIButton(this))
+    , buttonKeepPictures(new UIButton(this))
     , m_picture(new ImageUserProfile(imageUserPic, this)) {
     // Nothing uploads a profile picture yet, so the button is not offered.
     buttonUploadProfilePic->setVisible(false);
     buttonLogout->setText(QStringLiteral("Sign out"));
     buttonDeleteAccount->setText(QStringLiteral("Delete account"));
+    buttonKeepPictures->setText(KEEP_PICTURES_TEXT);
+    buttonKeepPictures->setVisible(false);
 }
 
 PopupUserProfile::~PopupUserProfile() {
@@ -42,11 +46,64 @@ void PopupUserProfile::OnClosePopup() {
 }
 
 void PopupUserProfile::bindButtons() {
-    connect(buttonLogout, &UIButton::clicked, this, [] {
-        if (AuthManager* auth = AuthManager::instance())
-            auth->OnCommonLogout();
+    connect(buttonLogout, &UIButton::clicked, this, [this] {
+        if (isGuest())
+            warnGuest(QStringLiteral("Sign out"), GUEST_SIGN_OUT_WARNING, SIGN_OUT_ANYWAY_TEXT,
+                      &signOut);
+        else
+            signOut();
     });
-    connect(buttonDeleteAccount, &UIButton::clicked, this, &PopupUserProfile::askToDelete);
+    connect(buttonDeleteAccount, &UIButton::clicked, this, [this] {
+        if (isGuest())
+            warnGuest(DELETE_TITLE, GUEST_DELETE_WARNING, DELETE_ANYWAY_TEXT, &deleteUser);
+        else
+            askToDelete();
+    });
+    connect(buttonKeepPictures, &UIButton::clicked, this, &PopupUserProfile::openGuestAccount);
+}
+
+bool PopupUserProfile::isGuest() {
+    const AppManager* app = AppManager::instance();
+    return app && app->userData && app->userData->loginProvider == LOGIN_PROVIDER::GUEST;
+}
+
+void PopupUserProfile::signOut() {
+    if (AuthManager* auth = AuthManager::instance())
+        auth->OnCommonLogout();
+}
+
+void PopupUserProfile::deleteUser() {
+    if (AuthManager* auth = AuthManager::instance())
+        auth->DeleteUser();
+}
+
+// A guest's pictures belong to an account nobody can sign in to again: the
+// dialog says so and offers the account first; the command itself is the
+// quieter choice.
+void PopupUserProfile::warnGuest(const QString& title, const QString& warning,
+                                 const QString& command, void (*proceed)()) {
+    auto* question = OpenDialog<PopupConfirm>(
+        this, popupConfirmTemplate, [&](PopupConfirm& popup) { popup.Init(title, warning); },
+        false);
+    question->buttonConfirm->setText(PopupGuestAccount::CREATE_TEXT);
+    question->buttonCancel->setText(command);
+    question->onConfirm.subscribe([self = QPointer(this)] {
+        if (self)
+            self->openGuestAccount();
+    });
+    connect(question->buttonCancel, &UIButton::clicked, this, proceed);
+}
+
+void PopupUserProfile::openGuestAccount() {
+    auto* dialog =
+        OpenDialog<PopupGuestAccount>(this, popupGuestAccountTemplate, [](PopupGuestAccount&) {});
+    dialog->onLinked.subscribe([self = QPointer(this)] {
+        if (!self)
+            return;
+        self->fillLabels();
+        if (self->onAccountLinked.hasHandlers())
+            self->onAccountLinked.raise();
+    });
 }
 
 void PopupUserProfile::takeOverAuthEvents() {
@@ -77,8 +134,8 @@ void PopupUserProfile::fillLabels() {
     textName->setText(guest ? QStringLiteral("Guest") : user.username);
     textEmail->setText(user.email);
     textLoginBy->setText(guest ? QStringLiteral("Guest") : loginProviderName(user.loginProvider));
-    const QString name = user.username.trimmed();
-    textInitial->setText(guest || name.isEmpty() ? QString() : name.left(1).toUpper());
+    textInitial->setText(user.avatarInitial());
+    buttonKeepPictures->setVisible(guest);
     m_picture->Start();
 }
 

@@ -27,6 +27,8 @@ class PopupUserProfile : public UIDialog {
     Q_PROPERTY(Tavelo::UIButton* buttonUploadProfilePic MEMBER buttonUploadProfilePic CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonLogout MEMBER buttonLogout CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonDeleteAccount MEMBER buttonDeleteAccount CONSTANT)
+    // Offered to a guest only.
+    Q_PROPERTY(Tavelo::UIButton* buttonKeepPictures MEMBER buttonKeepPictures CONSTANT)
 public:
     using OnLogout = std::function<void()>;
     using OnDeleteSuccess = std::function<void()>;
@@ -36,6 +38,15 @@ public:
     static inline const QString DELETE_QUESTION = QStringLiteral(
         "Are you sure to delete current user? All previous artwork will not be accessible after "
         "user deleteion.");
+    static inline const QString KEEP_PICTURES_TEXT =
+        QStringLiteral("Keep your pictures: create an account");
+    static inline const QString GUEST_SIGN_OUT_WARNING =
+        QStringLiteral("Once you sign out, nobody can sign in to this guest account again, so "
+                       "its pictures will no longer be reachable.");
+    static inline const QString SIGN_OUT_ANYWAY_TEXT = QStringLiteral("Sign out anyway");
+    static inline const QString DELETE_ANYWAY_TEXT = QStringLiteral("Delete anyway");
+    static inline const QString GUEST_DELETE_WARNING = QStringLiteral(
+        "Deleting the guest account leaves its pictures where they can no longer be reached.");
 
     explicit PopupUserProfile(QObject* parent = nullptr);
     ~PopupUserProfile() override;
@@ -51,10 +62,14 @@ public:
     UIButton* buttonUploadProfilePic;
     UIButton* buttonLogout;
     UIButton* buttonDeleteAccount;
+    UIButton* buttonKeepPictures;
     DialogTemplate popupConfirmTemplate = QStringLiteral("PopupConfirm.qml");
+    DialogTemplate popupGuestAccountTemplate = QStringLiteral("PopupGuestAccount.qml");
     UIEvent<> onLogout;
     UIEvent<> onDeleteSuccess;
     UIEvent<const QString&> onDeleteFail;
+    // The guest became an e-mail account (the labels show it already).
+    UIEvent<> onAccountLinked;
 
 protected:
     void Start() override;
@@ -64,6 +79,12 @@ private:
     void takeOverAuthEvents();
     void fillLabels();
     void askToDelete();
+    void openGuestAccount();
+    void warnGuest(const QString& title, const QString& warning, const QString& command,
+                   void (*proceed)());
+    static bool isGuest();
+    static void signOut();
+    static void deleteUser();
 
     ImageUserProfile* m_picture;
     int m_deleteSuccessHandler = 0;

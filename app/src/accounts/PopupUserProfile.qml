@@ -2,7 +2,8 @@ import QtQuick
 import Mureva
 
 // The signed-in account: picture (or the name's initial), name, e-mail and
-// sign-in kind, then sign-out and account deletion.
+// sign-in kind, then (for a guest) keeping its pictures, sign-out and
+// account deletion.
 DialogFrame {
     id: root
     required property PopupUserProfileController controller
@@ -90,9 +91,15 @@ DialogFrame {
         height: Theme.spacingS
     }
 
+    // A guest's one primary command is keeping its pictures.
+    DialogButton {
+        width: root.contentWidth
+        model: root.controller.buttonKeepPictures
+    }
     DialogButton {
         width: root.contentWidth
         model: root.controller.buttonLogout
+        primary: !root.controller.buttonKeepPictures.visible
     }
     DialogButton {
         width: root.contentWidth

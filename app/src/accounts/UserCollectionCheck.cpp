@@ -6,6 +6,15 @@
 
 namespace Tavelo {
 
+void rewriteUserDocument(const UserData& userData) {
+    if (DocumentStoreManager* documents = DocumentStoreManager::instance())
+        documents->AddUserToStoreAsync(userData);
+    else
+        Log::error(QStringLiteral("User ") + userData.uid +
+                       QStringLiteral(" not rewritten: the document store is not available"),
+                   Log::accounts());
+}
+
 void ensureUserDocument(const UserData& userData) {
     DocumentStoreManager* documents = DocumentStoreManager::instance();
     if (!documents) {

@@ -14,6 +14,12 @@ UserData::UserData(QString uid_, LOGIN_PROVIDER loginProvider_, QString username
     , email(std::move(email_))
     , profileUrl(std::move(profileUrl_)) {}
 
+QString UserData::avatarInitial() const {
+    const QString name = username.trimmed();
+    return loginProvider == LOGIN_PROVIDER::GUEST || name.isEmpty() ? QString()
+                                                                    : name.left(1).toUpper();
+}
+
 Json UserData::ToDictionary() const {
     Json dictionary = Json::object();
     dictionary["username"] = username.toStdString();

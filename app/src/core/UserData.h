@@ -20,6 +20,10 @@ public:
     QString email;
     QString profileUrl; // null while the user has no profile picture
 
+    // The letter of the user's avatar; empty for a guest (whose name is an
+    // internal id) and a nameless user, whose avatar is a person symbol.
+    QString avatarInitial() const;
+
     // The user's document in the users collection (uid is its key, not a
     // field): "username", "loginProvider" by name, "email", "profileUrl".
     Json ToDictionary() const;

@@ -3,10 +3,12 @@ import Mureva
 
 // Where a screen's notifications appear: placed last on the screen, over
 // everything, at the launcher's position. Notifications shown together stack
-// in launch order; each comes in with the launcher's animation.
+// in launch order; each comes in with the launcher's animation. At the top
+// they come under the screens' top bar, so its back arrow stays in reach.
 Item {
     id: stack
     required property UINotificationLauncher launcher
+    property real topInset: Theme.touchMinimum + Theme.spacingL + Theme.spacingS
     anchors.fill: parent
     z: 2000
 
@@ -15,7 +17,7 @@ Item {
         width: Math.min(stack.width - 2 * Theme.screenMargin, Theme.windowWidth)
         spacing: Theme.spacingS
         y: stack.launcher.verticalPosition === UINotificationLauncher.Top
-           ? Theme.spacingL : stack.height - height - Theme.spacingL
+           ? stack.topInset : stack.height - height - Theme.spacingL
         x: {
             switch (stack.launcher.horizontalPosition) {
             case UINotificationLauncher.Left: return Theme.screenMargin
@@ -35,6 +37,7 @@ Item {
 
                 Loader {
                     id: bar
+                    objectName: "notification"
                     property real offsetX: 0
                     property real offsetY: 0
                     width: parent.width

@@ -27,12 +27,12 @@ protected:
         input->tapAt(picture.topLeft() +
                      QPointF(picture.width() * across, picture.height() * down));
     }
-    // The commands that act on one picture take taps, or none does.
+    // The commands that act on one picture are on, or none is.
     void expectPictureCommands(bool usable, const char* where) {
-        for (const char* command : {"Save", "Export", "Send to", "Upscale"})
-            EXPECT_EQ(input->shows(QString::fromLatin1(command)), usable)
-                << where << ": " << command;
-        EXPECT_EQ(viewer()->buttonSave->interactable(), usable) << where;
+        for (UIButton* command : {viewer()->buttonSave, viewer()->buttonExport,
+                                  viewer()->buttonSendTo, viewer()->buttonUpScale})
+            EXPECT_EQ(command->interactable(), usable)
+                << where << ": " << command->text().toStdString();
     }
     void browse(const char* direction, int times = 1) {
         for (int step = 0; step < times; ++step)
@@ -69,6 +69,13 @@ TEST_P(BatchBrowsingTest, FourPicturesBrowsedFromTheGridThenFromTheGallery) {
     ASSERT_EQ(manager()->previewArtworkList.size(), 5u);
     EXPECT_TRUE(viewer()->showingGridEntry());
     expectPictureCommands(false, "the grid");
+    // Tapped while off, a command says what would turn it on, and does nothing.
+    for (const auto& [command, reason] : {std::pair{"Save", "Open one picture to save it"},
+                                          std::pair{"Send to", "Open one picture to send it on"}}) {
+        ASSERT_TRUE(input->tap(QString::fromLatin1(command)));
+        EXPECT_TRUE(input->waitFor(QString::fromLatin1(reason))) << command;
+        EXPECT_EQ(manager()->state(), State::EDITING_IMAGE);
+    }
     EXPECT_FALSE(viewer()->textInfo->visible());
     EXPECT_FALSE(input->shows(QStringLiteral("like"))) << "a grid has no likes";
 

@@ -2,6 +2,7 @@
 // the tapped control, as a user gives them: each must change the screen
 // once and leave the app running.
 
+#include "accounts/PopupUserProfile.h"
 #include "e2e/AppInWindow.h"
 
 #include <QPointer>
@@ -67,6 +68,8 @@ TEST_F(ScreenChangingTapsTest, GenerateAndADialogButtonLeaveTheScreenThatHoldsTh
 TEST_F(ScreenChangingTapsTest, SigningOutFromTheProfileDialog) {
     ASSERT_TRUE(input->tap(QStringLiteral("profile")));
     ASSERT_TRUE(input->tap(QStringLiteral("Sign out")));
+    // A guest is warned first; the warning's command changes the screen.
+    ASSERT_TRUE(input->tap(PopupUserProfile::SIGN_OUT_ANYWAY_TEXT));
     ASSERT_TRUE(reaches(AppManager::LOGIN_SCREEN));
     EXPECT_EQ(manager()->userData, nullptr);
 }

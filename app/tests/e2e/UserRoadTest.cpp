@@ -6,6 +6,7 @@
 // upscale jobs on its picture, every mode tab and back arrow, the profile
 // and signing out.
 
+#include "accounts/PopupUserProfile.h"
 #include "e2e/AppInWindow.h"
 #include "platform/DataFolder.h"
 #include "platform/ItemLocator.h"
@@ -116,6 +117,7 @@ TEST_P(UserRoadTest, ANewGuestFromAGuidedThemeToInpaintingAndOut) {
     // The profile, and out.
     ASSERT_TRUE(input->tap(QStringLiteral("profile")));
     ASSERT_TRUE(input->tap(QStringLiteral("Sign out")));
+    ASSERT_TRUE(input->tap(PopupUserProfile::SIGN_OUT_ANYWAY_TEXT)); // the guest's warning
     ASSERT_TRUE(reaches(AppManager::LOGIN_SCREEN));
     EXPECT_EQ(manager()->userData, nullptr);
     EXPECT_EQ(window->problems(log, AppWindow::Warnings::OfQml), QStringList{});

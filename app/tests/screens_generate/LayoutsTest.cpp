@@ -1,4 +1,5 @@
 #include "accounts/PopupUserProfile.h"
+#include "platform/ItemLocator.h"
 #include "screens/generate/form/PopupSettings.h"
 #include "screens/generate/pickers/PopupPromptHistory.h"
 #include "screens/generate/pickers/PopupTags.h"
@@ -33,6 +34,16 @@ TEST_F(LayoutsTest, TheScreenAndItsPopupsComeUpCleanly) {
     UIGenerateScreen* screen = openTxt2img();
     ASSERT_NE(screenItem(), nullptr);
     EXPECT_EQ(appWindow.look(QStringLiteral("txt2img"), log), QStringList{});
+
+    // A notification leaves the top bar's back arrow uncovered.
+    screen->uiNotifications->LaunchFailNotification(QStringLiteral("image not found"),
+                                                    QStringLiteral("Please add image"));
+    EXPECT_EQ(appWindow.look(QStringLiteral("txt2img-notification"), log), QStringList{});
+    const auto* notification = ItemLocator::find(screenItem(), QStringLiteral("notification"));
+    const auto* back = ItemLocator::find(screenItem(), QStringLiteral("back"));
+    ASSERT_TRUE(notification && back);
+    EXPECT_FALSE(ItemLocator::visibleSceneRect(notification)
+                     .intersects(ItemLocator::visibleSceneRect(back)));
 
     screen->SetPromptText(
         QString(QStringLiteral("a very long prompt with many words ")).repeated(12));

@@ -57,6 +57,12 @@ TEST_F(GuidedLayoutTest, TheChooserAndEveryPanelOfEveryTheme) {
             shownStep(screen)->buttonBack->click();
         ASSERT_TRUE(showsChooser(screen));
     }
+
+    // A photo theme's first panel before its photo: Next off, and why.
+    configOf(RequestType::IMG2IMG).imageInputPath.reset();
+    screen->button_my_avatar_anime->click();
+    appWindow.shoot(QStringLiteral("Guided-3-step1-no-photo"));
+    EXPECT_EQ(appWindow.problems(log), QStringList());
 }
 
 } // namespace

@@ -43,6 +43,10 @@ TEST_F(GuidedModeTest, AFreshInstallAndAnyStoredThemeOutsideTheTableShowTheChoos
 }
 
 TEST_F(GuidedModeTest, EachThemeLeadsStepByStepToGenerateAndBackToTheChooser) {
+    // The photo themes' first panels wait for a photo: each has one.
+    for (RequestType type : {RequestType::IMG2IMG, RequestType::POSE, RequestType::INPAINT})
+        configOf(type).imageInputPath =
+            galleryPicture(galleryFolder, QStringLiteral("photo.jpg"), {64, 64});
     for (const ThemeCase& theme : THEMES) {
         SCOPED_TRACE(int(theme.theme));
         UIGenerateScreenGuidedMode* screen = openGuided();
@@ -83,6 +87,8 @@ TEST_F(GuidedModeTest, EachThemeLeadsStepByStepToGenerateAndBackToTheChooser) {
 }
 
 TEST_F(GuidedModeTest, LeavingAndComingBackResumesTheThemeAtItsStep) {
+    configOf(RequestType::POSE).imageInputPath =
+        galleryPicture(galleryFolder, QStringLiteral("pose.jpg"), {64, 96});
     UIGenerateScreenGuidedMode* screen = openGuided();
     screen->button_copy_pose->click();
     next(screen, 2);
@@ -132,7 +138,9 @@ TEST_F(GuidedModeTest, TheMaskEditorReturnsToTheStepItWasOpenedFrom) {
               UIGenerateScreenImageInput::EMPTY_AREA_HEIGHT);
 }
 
-TEST_F(GuidedModeTest, APictureThemeWithoutItsPictureIsRefusedAndTheNextVisitShowsTheChooser) {
+// Without its photo a photo theme goes no further than its first panel,
+// which says why; with a photo but no mask, the repainting job is refused.
+TEST_F(GuidedModeTest, APictureThemeGoesNoFurtherWithoutItsPictureAndNoJobLacksItsMask) {
     struct Case {
         MODE theme;
         UIButton* UIGenerateScreenGuidedMode::*button;
@@ -155,14 +163,61 @@ TEST_F(GuidedModeTest, APictureThemeWithoutItsPictureIsRefusedAndTheNextVisitSho
                 galleryPicture(galleryFolder, QStringLiteral("only.jpg"), {64, 64});
         UIGenerateScreenGuidedMode* screen = openGuided();
         (screen->*c.button)->click();
-        next(screen, int(screen->steps.size()) - 1);
-        shownStep(screen)->buttonNext->click();
+        EXPECT_EQ(shownStep(screen)->buttonNext->interactable(), c.withPictureButNoMask);
+        EXPECT_EQ(shownStep(screen)->textNextBlocked->visible(), !c.withPictureButNoMask);
+        next(screen, int(screen->steps.size()));
         EXPECT_TRUE(generated.empty());
-        EXPECT_EQ(lastNotification(screen),
-                  QStringLiteral("image not found: Please add image and mask"));
-        EXPECT_EQ(storedTheme(), MODE::NONE);
-        EXPECT_TRUE(showsChooser(openGuided()));
+        if (c.withPictureButNoMask) {
+            EXPECT_EQ(lastNotification(screen),
+                      QStringLiteral("image not found: Please add image and mask"));
+            EXPECT_EQ(storedTheme(), MODE::NONE);
+            EXPECT_TRUE(showsChooser(openGuided()));
+        } else {
+            EXPECT_EQ(storedStep(), 0);
+            EXPECT_EQ(storedTheme(), c.theme);
+        }
     }
+}
+
+TEST_F(GuidedModeTest, NextWaitsForThePhotoAndComesBackOffWhenItIsCleared) {
+    configOf(RequestType::IMG2IMG).imageInputPath.reset();
+    UIGenerateScreenGuidedMode* screen = openGuided();
+    screen->button_my_avatar_anime->click();
+    GuidedModeStep* first = shownStep(screen);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->buttonNext->interactable());
+    pick(screen, galleryPicture(galleryFolder, QStringLiteral("me.jpg"), {80, 120}));
+    EXPECT_TRUE(first->buttonNext->interactable());
+    EXPECT_FALSE(first->textNextBlocked->visible());
+    next(screen);
+    EXPECT_EQ(storedStep(), 1);
+    shownStep(screen)->buttonBack->click();
+    screen->buttonClearImage->click();
+    EXPECT_FALSE(first->buttonNext->interactable());
+    EXPECT_TRUE(first->textNextBlocked->visible());
+}
+
+// A person theme advises a portrait of one person: it starts there, and the
+// text screen's own shape and count come back when the theme is left.
+TEST_F(GuidedModeTest, APersonThemeStartsOnAPortraitOfOnePicture) {
+    PromptConfig& text = configOf(RequestType::TXT2IMG);
+    text.width = text.height = 512;
+    text.batch_size = 4;
+    text.save();
+    UIGenerateScreenGuidedMode* screen = openGuided();
+    screen->button_ai_girlfriend_photo->click();
+    next(screen, 2);
+    const QSizeF portrait = AppManager::getImageSize(AppManager::ImageSize::SIZE_PORTRAIT);
+    EXPECT_EQ(text.width, int(portrait.width()));
+    EXPECT_EQ(text.height, int(portrait.height()));
+    EXPECT_TRUE(screen->sizeButtonList[1]->selected());
+    EXPECT_TRUE(screen->toggleBatchSize1->isOn());
+
+    for (int step = 0; step < 3; ++step)
+        shownStep(screen)->buttonBack->click();
+    EXPECT_TRUE(showsChooser(screen));
+    EXPECT_EQ(configOf(RequestType::TXT2IMG).width, 512);
+    EXPECT_EQ(configOf(RequestType::TXT2IMG).batch_size, 4);
 }
 
 TEST_F(GuidedModeTest, AThemeFixesItsValuesForTheJobButNotForTheStoredConfiguration) {

@@ -3,6 +3,7 @@
 // the controller says. With MUREVA_SCREENSHOT_DIR set (and a real display:
 // run it under Xvfb) each state is also saved there as a PNG for review.
 
+#include "platform/ItemLocator.h"
 #include "screens/generate/form/PopupUpScale.h"
 #include "screens/generate/form/UIGenerateScreenInpaint.h"
 #include "support/AppWindow.h"
@@ -32,6 +33,9 @@ TEST_F(LayoutsTest, EveryModeWithAndWithoutItsPicture) {
         screen->OnAdvanceSettingOpen();
         EXPECT_EQ(appWindow.look(scene + QStringLiteral("-empty"), log), QStringList{});
         EXPECT_EQ(screen->imageInputView->height(), 250);
+        // The input picture decides the job's size: no shape is offered.
+        EXPECT_EQ(ItemLocator::find(scenes->item(scene), QStringLiteral("Picture shape")), nullptr)
+            << scene.toStdString();
 
         const RequestType type = screen->requestType;
         configOf(type).imageInputPath = DataFolder::filePath("shown.jpg");

@@ -3,9 +3,11 @@
 #include "screens/generate/maskeditor/TwoFingerControl.h"
 #include "screens_inpaint/InpaintFixture.h"
 #include "support/AppWindow.h"
+#include "support/UserInput.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <functional>
 
 namespace Tavelo::Testing {
 namespace {
@@ -91,6 +93,41 @@ TEST_F(InpaintLayoutTest, OneFingerPaintsWhereItIsOnThePictureAndTwoFingersOnlyZ
     const Png written = readPng(dataFile(UIInpaintScreen::MASK_FILE));
     EXPECT_EQ(written.pixels.pixel(pictureAt((from + to) / 2)), qRgb(255, 255, 255));
     EXPECT_EQ(appWindow.problems(log), QStringList{});
+}
+
+// A desktop zooms with the wheel, with Ctrl and the wheel, and with a
+// touchpad's pinch, each about the pointer: the picture point under it stays.
+TEST_F(InpaintLayoutTest, WheelAndTouchpadPinchZoomAboutThePointer) {
+    previewPicture(512, 768);
+    UIInpaintScreen* screen = openEditor(std::nullopt);
+    ASSERT_TRUE(screen && screen->isPainting());
+    auto* paintable = item<QQuickItem>("paintable");
+    ASSERT_NE(paintable, nullptr);
+    UserInput input(appWindow);
+    const QPointF pointer = UserInput::centre(item<QQuickItem>("sketchArea")) + QPointF(40, 60);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool larger;
+    } cases[] = {
+        {"wheel away", [&] { input.wheelAt(pointer, 2); }, true},
+        {"Ctrl and wheel back", [&] { input.wheelAt(pointer, -1, Qt::ControlModifier); }, false},
+        {"pinch open", [&] { input.pinchAt(pointer, 1.5); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPointF under = paintable->mapFromScene(pointer);
+        const qreal before = paintable->scale();
+        c.act();
+        EXPECT_EQ(paintable->scale() > before, c.larger) << before << " -> " << paintable->scale();
+        EXPECT_NEAR(paintable->mapFromScene(pointer).x(), under.x(), 0.5);
+        EXPECT_NEAR(paintable->mapFromScene(pointer).y(), under.y(), 0.5);
+    }
+    EXPECT_EQ(appWindow.look(QStringLiteral("inpaint-wheel-zoomed"), log), QStringList{});
+    // However far the wheel turns, the scale stays within the pinch's bounds.
+    input.wheelAt(pointer, 40);
+    EXPECT_DOUBLE_EQ(paintable->scale(), 4);
+    EXPECT_EQ(screen->paintManager->history()->stepCount(), 0u) << "zooming paints nothing";
 }
 
 } // namespace

@@ -144,15 +144,24 @@ TEST_F(InpaintScreenTest, UndoAndRedoGoThroughWholeStrokesAndANewStrokeDropsTheR
     };
     const auto mask = [screen] { return screen->maskLayer->readPixels({0, 0, 100, 100}); };
     const auto white = [&](int x, int y) { return mask().pixel(x, y) == qRgb(255, 255, 255); };
+    // Undo and redo are on exactly when they have something to do.
+    const auto offers = [screen](bool undo, bool redo) {
+        return screen->buttonUndo->interactable() == undo &&
+               screen->buttonRedo->interactable() == redo;
+    };
 
+    EXPECT_TRUE(offers(false, false));
     screen->buttonRedo->click(); // nothing to redo yet
     stroke({10, 10}, {90, 10});
     stroke({10, 90}, {90, 90});
+    EXPECT_TRUE(offers(true, false));
     screen->buttonUndo->click();
+    EXPECT_TRUE(offers(true, true));
     EXPECT_TRUE(white(50, 10));
     EXPECT_FALSE(white(50, 90));
     screen->buttonUndo->click();
     EXPECT_EQ(whitePixels(mask()), 0);
+    EXPECT_TRUE(offers(false, true));
     screen->buttonUndo->click(); // nothing left: no change
     screen->buttonRedo->click();
     EXPECT_TRUE(white(50, 10));
@@ -161,6 +170,7 @@ TEST_F(InpaintScreenTest, UndoAndRedoGoThroughWholeStrokesAndANewStrokeDropsTheR
     EXPECT_EQ(qAlpha(screen->paintManager->composite().pixel(50, 10)), 255);
 
     stroke({50, 20}, {50, 80});
+    EXPECT_TRUE(offers(true, false));
     screen->buttonRedo->click(); // the second stroke is gone for good
     EXPECT_FALSE(white(50, 90));
     EXPECT_TRUE(white(50, 50));

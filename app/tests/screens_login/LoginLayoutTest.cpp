@@ -109,8 +109,17 @@ TEST_F(LoginLayoutTest, AGuestsProfileShowsGuestAndAPersonSymbol) {
     scenes->loadScene(AppManager::GENERATE_SCREEN_TXT2IMG);
     auto* screen = qobject_cast<StandInScreen*>(scenes->controller(scenes->activeSceneName()));
     ASSERT_NE(screen, nullptr);
-    OpenDialog<PopupUserProfile>(screen, "PopupUserProfile.qml", [](PopupUserProfile&) {});
+    auto* profile =
+        OpenDialog<PopupUserProfile>(screen, "PopupUserProfile.qml", [](PopupUserProfile&) {});
     EXPECT_EQ(look("profile-dialog-guest"), QStringList{});
+    profile->buttonLogout->click();
+    EXPECT_EQ(look("profile-guest-sign-out-warning").join('\n').toStdString(), "");
+    auto* warning = screen->findChild<PopupConfirm*>();
+    ASSERT_NE(warning, nullptr);
+    warning->OnClosePopup();
+    appWindow.settle();
+    profile->buttonKeepPictures->click();
+    EXPECT_EQ(look("dialog-guest-account").join('\n').toStdString(), "");
 }
 
 TEST_F(LoginLayoutTest, ProfileDeletionQuestionAndNotificationsShowWhole) {

@@ -1,3 +1,4 @@
+#include "accounts/PopupGuestAccount.h"
 #include "accounts/PopupUserProfile.h"
 #include "platform/Engine.h"
 #include "screens_login/LoginFixture.h"
@@ -229,15 +230,17 @@ TEST_F(LoginScreenTest, GuestProfileDeletionAsksThenNotifiesAndReturnsToLogin) {
     EXPECT_EQ(opener.profile->textLoginBy->text(), "Guest");
     EXPECT_EQ(opener.profile->textInitial->text(), "");
 
+    // A guest is told its pictures go out of reach, and offered the account
+    // first; deleting is the other choice.
     opener.profile->buttonDeleteAccount->click();
     PopupConfirm* question = waitForDialog();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->titleText->text(), "Delete User");
-    EXPECT_EQ(question->messageText->text(),
-              "Are you sure to delete current user? All previous artwork will not be accessible "
-              "after user deleteion.");
+    EXPECT_EQ(question->messageText->text(), PopupUserProfile::GUEST_DELETE_WARNING);
+    EXPECT_EQ(question->buttonConfirm->text(), PopupGuestAccount::CREATE_TEXT);
+    EXPECT_EQ(question->buttonCancel->text(), PopupUserProfile::DELETE_ANYWAY_TEXT);
     EXPECT_FALSE(question->popup()->opened());
-    question->buttonConfirm->click();
+    question->buttonCancel->click();
 
     ASSERT_TRUE(waitForScene(AppManager::LOGIN_SCREEN));
     EXPECT_EQ(opener.launched, QStringList{"Delete User: User deleted successfully"});
@@ -260,6 +263,14 @@ TEST_F(LoginScreenTest, EmailProfileShowsTheAccountAndSignsOutToLogin) {
     EXPECT_EQ(opener.profile->textEmail->text(), "bo@example.org");
     EXPECT_EQ(opener.profile->textLoginBy->text(), "EMAIL");
     EXPECT_TRUE(prefs->hasKey("lastLoginData"));
+    EXPECT_FALSE(opener.profile->buttonKeepPictures->visible());
+    // An e-mail account is asked the plain question before deletion.
+    opener.profile->buttonDeleteAccount->click();
+    PopupConfirm* question = waitForDialog();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->messageText->text(), PopupUserProfile::DELETE_QUESTION);
+    question->OnClosePopup();
+    engine->runFrames(20);
 
     opener.profile->buttonLogout->click();
     ASSERT_TRUE(waitForScene(AppManager::LOGIN_SCREEN));

@@ -57,12 +57,12 @@ protected:
     const AiNetworkLists::Favourites favourites{{12}, {3, 1}};
 };
 
-TEST_F(PickerListsTest, DropdownEntriesFollowTheEnumerations) {
+TEST_F(PickerListsTest, DropdownEntriesFollowTheEnumerationsInWords) {
     EXPECT_EQ(AiNetworkLists::filterOptions(true),
-              QStringList({"All", "Selected", "Favourite", "realistic", "digit_art", "anime"}));
+              QStringList({"All", "Selected", "Favourite", "Realistic", "Digital art", "Anime"}));
     EXPECT_EQ(AiNetworkLists::filterOptions(false),
-              QStringList({"All", "Selected", "Favourite", "character", "clothing", "pose", "scene",
-                           "style", "others"}));
+              QStringList({"All", "Selected", "Favourite", "Character", "Clothing", "Pose", "Scene",
+                           "Style", "Other"}));
     EXPECT_EQ(AiNetworkLists::sortOptions(true), QStringList({"Popular", "Name", "Release Date"}));
     EXPECT_EQ(AiNetworkLists::sortOptions(false),
               QStringList({"Popular", "Weight", "Name", "Release Date"}));
@@ -116,11 +116,12 @@ TEST_F(PickerListsTest, HomeStripShowsTheChoiceHeaviestFirstThenMore) {
     EXPECT_EQ(idsOf(AiNetworkLists::homeStrip(catalog, config(), false, 2)),
               (std::vector<int>{2, 4, MORE}));
     EXPECT_EQ(idsOf(AiNetworkLists::homeStrip(catalog, config(), true, 10)),
-              (std::vector<int>{11}));
+              (std::vector<int>{11, MORE}));
     // A checkpoint or network the catalog no longer has shows no card.
     config().base_model_id = 999;
     config().selectedAiNetworks.insert(config().selectedAiNetworks.begin(), {77, 2.0f});
-    EXPECT_EQ(idsOf(AiNetworkLists::homeStrip(catalog, config(), true, 10)), std::vector<int>{});
+    EXPECT_EQ(idsOf(AiNetworkLists::homeStrip(catalog, config(), true, 10)),
+              std::vector<int>{MORE});
     EXPECT_EQ(idsOf(AiNetworkLists::homeStrip(catalog, config(), false, 10)),
               (std::vector<int>{2, 4, 1, MORE}));
 }

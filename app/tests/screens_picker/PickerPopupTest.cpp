@@ -83,10 +83,10 @@ TEST_F(PickerPopupTest, StoredChoicesOpenThePopupAndChangesAreStored) {
     auto* checkpoints = strip(true)->PopupAiNetwork(RequestType::TXT2IMG, nullptr);
     EXPECT_EQ(checkpoints->textTitle->text(), QStringLiteral("Model"));
     EXPECT_EQ(checkpoints->cellSize, QSizeF(360, 600));
-    EXPECT_EQ(checkpoints->dropdownFilterBy->valueText(), QStringLiteral("digit_art"));
+    EXPECT_EQ(checkpoints->dropdownFilterBy->valueText(), QStringLiteral("Digital art"));
     EXPECT_EQ(idsOf(checkpoints), std::vector<int>{11});
     auto* networks = strip(false)->PopupAiNetwork(RequestType::TXT2IMG, nullptr);
-    EXPECT_EQ(networks->dropdownFilterBy->valueText(), QStringLiteral("clothing"));
+    EXPECT_EQ(networks->dropdownFilterBy->valueText(), QStringLiteral("Clothing"));
     EXPECT_EQ(idsOf(networks), std::vector<int>{1});
 
     networks->OnFilterByChanged(0);
@@ -117,6 +117,7 @@ TEST_F(PickerPopupTest, ExactlyOneCheckpointIsInUse) {
         return marks;
     };
     EXPECT_EQ(using_(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(cards[1]->textLikes->text(), QStringLiteral("89 likes")); // as networks show theirs
     cards[2]->ToogleUsing();
     EXPECT_EQ(using_(), (std::vector<bool>{false, false, true}));
     cards[2]->ToogleUsing(); // no way to switch it off

@@ -112,6 +112,8 @@ TEST_F(RenderTest, TheViewerItsFullscreenAndEveryDialog) {
     std::vector<Artwork> batch = artworks(5, 512, 512, 4);
     screen = openViewer(batch, 0);
     look(QStringLiteral("viewer-grid"));
+    screen->ExplainUnavailableCommand(screen->buttonSave);
+    look(QStringLiteral("viewer-grid-save-hint"));
     screen->detectButtonTapPosition->OnPointerDownEvent.raise(2);
     look(QStringLiteral("viewer-grid-second"));
 

@@ -156,9 +156,11 @@ QStringList lookProblems(const QQuickItem* item) {
                          item->property("text").toString() + "'";
     if (item->inherits("QQuickText") && item->property("truncated").toBool())
         problems << "cut text: " + what;
+    // Sliders and dropdowns are dragged and tapped as much as any button.
     const bool control = item->inherits("QQuickMouseArea") ||
                          item->inherits("QQuickAbstractButton") ||
-                         item->inherits("QQuickTextInput") || tappable(item);
+                         item->inherits("QQuickTextInput") || item->inherits("QQuickSlider") ||
+                         item->inherits("QQuickComboBox") || tappable(item);
     // A button's own touch area is the button's size, checked on the button.
     const QQuickItem* parent = item->parentItem();
     if (control && (item->width() < SMALLEST_TARGET || item->height() < SMALLEST_TARGET) &&

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace Tavelo::Testing {
@@ -123,6 +124,33 @@ void UserInput::drag(QPointF from, QPointF to, int steps) {
     for (int step = 1; step <= steps; ++step)
         QTest::mouseMove(window, (from + (to - from) * step / steps).toPoint(), PRESS_MS / 4);
     QTest::mouseRelease(window, Qt::LeftButton, {}, to.toPoint(), PRESS_MS);
+    _window.settle(AFTER_INPUT_MS);
+}
+
+void UserInput::wheelAt(QPointF point, int notches, Qt::KeyboardModifiers keys) {
+    QWheelEvent wheel(point, _window.window()->mapToGlobal(point), QPoint(),
+                      QPoint(0, notches * WHEEL_NOTCH), Qt::NoButton, keys, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(_window.window(), &wheel);
+    _window.settle(AFTER_INPUT_MS);
+}
+
+void UserInput::pinchAt(QPointF point, qreal scale, int steps) {
+    static const QPointingDevice touchpad(
+        QStringLiteral("test touchpad"), 1001, QInputDevice::DeviceType::TouchPad,
+        QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 2, 0);
+    QQuickWindow* window = _window.window();
+    const QPointF global = window->mapToGlobal(point);
+    const auto send = [&](Qt::NativeGestureType type, qreal value) {
+        QNativeGestureEvent gesture(type, &touchpad, 2, point, point, global, value, QPointF());
+        QCoreApplication::sendEvent(window, &gesture);
+    };
+    send(Qt::BeginNativeGesture, 0);
+    // A zoom gesture's value is the change of scale since its last event.
+    const qreal step = std::pow(scale, 1.0 / steps);
+    for (int i = 0; i < steps; ++i)
+        send(Qt::ZoomNativeGesture, step - 1);
+    send(Qt::EndNativeGesture, 0);
     _window.settle(AFTER_INPUT_MS);
 }
 

@@ -43,6 +43,13 @@ public:
     // Presses at `from`, moves in `steps` steps to `to`, releases there.
     void drag(QPointF from, QPointF to, int steps = 12);
 
+    // Turns a mouse wheel `notches` notches (positive: away from the user)
+    // at a window point, with the keys held.
+    void wheelAt(QPointF point, int notches, Qt::KeyboardModifiers keys = Qt::NoModifier);
+    // A touchpad pinch at a window point, in `steps` steps to `scale` times
+    // the size it starts from.
+    void pinchAt(QPointF point, qreal scale, int steps = 4);
+
     // Turns the wheel over the list holding `item` until its centre shows.
     bool scrollIntoView(QQuickItem* item);
     // The centre of the shown part of the item, in window coordinates.

@@ -95,13 +95,14 @@ int main(int argc, char** argv) {
         std::string jobId = "bench-" + std::to_string(i);
         job["job_id"] = jobId;
         auto held = std::async(std::launch::async, [&] { return env.post("run", job, token); });
-        ok = ok && timeCancel(
-                       env,
-                       [&] {
-                           env.post("run", ordered_json{{"api_name", "cancel"}, {"job_id", jobId}},
-                                    token);
-                       },
-                       relay);
+        ok =
+            ok &&
+            timeCancel(
+                env,
+                [&] {
+                    env.post("run", ordered_json{{"api_name", "cancel"}, {"job_id", jobId}}, token);
+                },
+                relay);
         ok = ok && held.get().status == 409;
         if (!ok) {
             std::fprintf(stderr, "round %d: the job was not stopped\n", i);

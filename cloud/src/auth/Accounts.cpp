@@ -74,6 +74,33 @@ Account Accounts::createGuest(long long now) {
     return account;
 }
 
+Accounts::LinkResult Accounts::linkEmail(const std::string& uid, const std::string& email,
+                                         const std::string& passwordHash,
+                                         const std::string& displayName) {
+    auto stored = store_.get(accounts, uid);
+    if (!stored)
+        return LinkResult::Gone;
+    if (fromDocument(*stored).provider != "anonymous")
+        return LinkResult::NotAGuest;
+    std::string key = emailKey(email);
+    if (!store_.setIf(emails, {key, {{"uid", uid}}}, std::nullopt))
+        return LinkResult::EmailInUse;
+    Account linked = fromDocument(*stored);
+    linked.provider = "password";
+    linked.email = email;
+    linked.passwordHash = passwordHash;
+    if (!displayName.empty())
+        linked.displayName = displayName;
+    // Written only over the guest record that was read: of two links racing
+    // for one guest, the loser gives its address back.
+    if (!store_.setIf(accounts, {uid, toFields(linked)}, stored)) {
+        store_.removeIf(emails, {key, {{"uid", uid}}});
+        return store_.exists(accounts, uid) ? LinkResult::NotAGuest : LinkResult::Gone;
+    }
+    removeSessions(uid);
+    return LinkResult::Linked;
+}
+
 std::optional<Account> Accounts::findByEmail(const std::string& email) {
     auto index = store_.get(emails, emailKey(email));
     if (!index)
@@ -96,8 +123,7 @@ bool Accounts::remove(const std::string& uid) {
     auto account = get(uid);
     if (!account)
         return false;
-    for (const auto& session : store_.query({.collection = sessions, .where = {{"uid", uid}}}))
-        store_.remove(sessions, session.id);
+    removeSessions(uid);
     if (!account->email.empty())
         store_.remove(emails, emailKey(account->email));
     return store_.remove(accounts, uid);
@@ -133,6 +159,11 @@ std::optional<Session> Accounts::findSession(const std::string& refreshToken, lo
         return std::nullopt;
     }
     return session;
+}
+
+void Accounts::removeSessions(const std::string& uid) {
+    for (const auto& session : store_.query({.collection = sessions, .where = {{"uid", uid}}}))
+        store_.remove(sessions, session.id);
 }
 
 void Accounts::closeSession(const std::string& refreshToken) {

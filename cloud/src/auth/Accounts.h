@@ -42,6 +42,11 @@ public:
                                                  const std::string& passwordHash,
                                                  const std::string& displayName, long long now);
     Account createGuest(long long now);
+    enum class LinkResult { Linked, EmailInUse, NotAGuest, Gone };
+    // Turns a guest into an e-mail account under the same uid, so whatever
+    // the guest made stays theirs; the guest's refresh sessions are closed.
+    LinkResult linkEmail(const std::string& uid, const std::string& email,
+                         const std::string& passwordHash, const std::string& displayName);
     std::optional<Account> findByEmail(const std::string& email);
     std::optional<Account> get(const std::string& uid);
     bool setDisplayName(const std::string& uid, const std::string& displayName);
@@ -55,6 +60,8 @@ public:
     void closeSession(const std::string& refreshToken);
 
 private:
+    void removeSessions(const std::string& uid);
+
     documents::DocumentStore& store_;
 };
 

@@ -78,14 +78,18 @@ struct AuthModule::Handlers {
             throw authError(AuthCode::MissingPassword);
     }
 
+    void checkNewCredentials(const std::string& email, const std::string& password) {
+        checkCredentials(email, password);
+        if (password.size() < module.settings_.minPasswordLength)
+            throw authError(AuthCode::WeakPassword);
+    }
+
     Response signUp(const Request& request) {
         ordered_json body = parseJsonObject(request);
         std::string email = stringMember(body, "email");
         std::string password = stringMember(body, "password");
         std::string displayName = stringMember(body, "displayName");
-        checkCredentials(email, password);
-        if (password.size() < module.settings_.minPasswordLength)
-            throw authError(AuthCode::WeakPassword);
+        checkNewCredentials(email, password);
         if (context.accounts.findByEmail(email))
             throw authError(AuthCode::EmailInUse);
         auto account = context.accounts.createPasswordAccount(email, hashPassword(password),
@@ -129,6 +133,31 @@ struct AuthModule::Handlers {
         Account guest = context.accounts.createGuest(now());
         logInfo("tavelo.auth", "guest created").field("uid", guest.uid);
         return session(guest, 201);
+    }
+
+    Response linkEmail(const Request& request) {
+        Principal principal = context.authenticator.require(request);
+        ordered_json body = parseJsonObject(request);
+        std::string email = stringMember(body, "email");
+        std::string password = stringMember(body, "password");
+        checkNewCredentials(email, password);
+        // Checked before hashing so that a refusal costs no Argon2id run.
+        if (context.accounts.findByEmail(email))
+            throw authError(AuthCode::EmailInUse);
+        switch (context.accounts.linkEmail(principal.uid, email, hashPassword(password),
+                                           stringMember(body, "displayName"))) {
+        case Accounts::LinkResult::Linked:
+            break;
+        case Accounts::LinkResult::EmailInUse:
+            throw authError(AuthCode::EmailInUse);
+        case Accounts::LinkResult::NotAGuest:
+            throw HttpError(409, "failed-precondition",
+                            "the account already has an e-mail address");
+        case Accounts::LinkResult::Gone:
+            throw authError(AuthCode::UserNotFound);
+        }
+        logInfo("tavelo.auth", "guest linked to an e-mail address").field("uid", principal.uid);
+        return session(signedInAccount(principal), 200);
     }
 
     Response refresh(const Request& request) {
@@ -200,6 +229,7 @@ void AuthModule::registerRoutes(Router& router, ModuleContext& context) {
     WorkerPool& db = context.databasePool;
     addBlocking(router, *passwordPool_, "POST", "/v1/auth/signUp", bind(&Handlers::signUp));
     addBlocking(router, *passwordPool_, "POST", "/v1/auth/signIn", bind(&Handlers::signIn));
+    addBlocking(router, *passwordPool_, "POST", "/v1/auth/linkEmail", bind(&Handlers::linkEmail));
     addBlocking(router, db, "POST", "/v1/auth/signInAnonymously",
                 bind(&Handlers::signInAnonymously));
     addBlocking(router, db, "POST", "/v1/auth/token", bind(&Handlers::refresh));

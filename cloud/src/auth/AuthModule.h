@@ -16,8 +16,9 @@ struct AuthSettings {
     std::size_t minPasswordLength = 8;
 };
 
-// Routes under /v1/auth: sign-up, sign-in, guest accounts, token refresh,
-// sign-out, profile, deletion, and the JWKS document.
+// Routes under /v1/auth: sign-up, sign-in, guest accounts and their upgrade
+// to an e-mail account, token refresh, sign-out, profile, deletion, and the
+// JWKS document.
 class AuthModule : public ServiceModule {
 public:
     AuthModule(const TokenSigner& signer, AuthSettings settings);

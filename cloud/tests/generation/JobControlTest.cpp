@@ -6,6 +6,7 @@
 #include "GenerationEnvironment.h"
 #include "mureva/testing/HttpTestClient.h"
 
+#include <algorithm>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -234,24 +235,35 @@ TEST_P(JobControlTest, TheListShowsTheOwnersJobsOnBothPathsNewestFirst) {
         std::string id, route, status;
         long long position;
     };
+    // Newest first; jobs made within one millisecond may stand either way.
     const std::vector<Expected> expected = {{remoteId, "run_runpod", "FAILED", 0},
                                             {"mine-1", "run", "IN_QUEUE", 1},
                                             {waitingId, "run_runpod", "IN_QUEUE", 1},
                                             {runningId, "run_runpod", "IN_PROGRESS", 0}};
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i].id);
-        EXPECT_EQ(jobs[i]["id"], expected[i].id);
-        EXPECT_EQ(jobs[i]["route"], expected[i].route);
-        EXPECT_EQ(jobs[i]["status"], expected[i].status);
-        EXPECT_EQ(jobs[i].value("position", 0LL), expected[i].position);
-        EXPECT_TRUE(jobs[i]["createdAt"].is_number_integer());
+    auto placeOf = [&](const ordered_json& line) {
+        return std::find_if(expected.begin(), expected.end(),
+                            [&](const Expected& e) { return line["id"] == e.id; });
+    };
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        auto wanted = placeOf(jobs[i]);
+        ASSERT_NE(wanted, expected.end()) << jobs[i].dump();
+        SCOPED_TRACE(wanted->id);
         if (i > 0) {
             EXPECT_GE(jobs[i - 1]["createdAt"], jobs[i]["createdAt"]);
+            if (jobs[i - 1]["createdAt"] != jobs[i]["createdAt"]) {
+                EXPECT_LT(placeOf(jobs[i - 1]), wanted) << "newest first";
+            }
+        }
+        EXPECT_EQ(jobs[i]["route"], wanted->route);
+        EXPECT_EQ(jobs[i]["status"], wanted->status);
+        EXPECT_EQ(jobs[i].value("position", 0LL), wanted->position);
+        EXPECT_TRUE(jobs[i]["createdAt"].is_number_integer());
+        if (wanted->id == remoteId) {
+            EXPECT_EQ(jobs[i]["endpoint"], "rp-plain");
+            EXPECT_EQ(jobs[i]["error"], "out of memory");
+            EXPECT_TRUE(jobs[i].contains("endedAt"));
         }
     }
-    EXPECT_EQ(jobs[0]["endpoint"], "rp-plain");
-    EXPECT_EQ(jobs[0]["error"], "out of memory");
-    EXPECT_TRUE(jobs[0].contains("endedAt"));
 
     EXPECT_EQ(env.get("jobs", env.guestToken()).json["jobs"], ordered_json::array());
     EXPECT_EQ(env.get("jobs", "").status, 401);

@@ -109,8 +109,9 @@ std::optional<CloudError> CloudAuth::acceptTokens(const ordered_json& reply) {
     return std::nullopt;
 }
 
-void CloudAuth::postSignIn(const QString& path, ordered_json body, Done<CloudUserPtr> done) {
-    CloudHttpRequest request{"POST", path, jsonBody(body)};
+void CloudAuth::postSignIn(const QString& path, ordered_json body, Done<CloudUserPtr> done,
+                           const QString& bearer) {
+    CloudHttpRequest request{"POST", path, jsonBody(body), bearer};
     sendJson(_http, std::move(request),
              [this, done = std::move(done)](CloudResult<ordered_json> reply) {
                  if (!reply.ok()) {
@@ -161,6 +162,20 @@ void CloudAuth::signInAnonymously(Done<CloudUserPtr> done) {
         return;
     }
     postSignIn(CloudRoutes::AUTH_ANONYMOUS, ordered_json::object(), std::move(done));
+}
+
+void CloudAuth::linkEmail(const QString& email, const QString& password, const QString& displayName,
+                          Done<CloudUserPtr> done) {
+    ordered_json body = {{"email", email.toStdString()},
+                         {"password", password.toStdString()},
+                         {"displayName", displayName.toStdString()}};
+    withToken([this, body = std::move(body), done = std::move(done)](CloudResult<QString> token) {
+        if (!token.ok()) {
+            done(token.error());
+            return;
+        }
+        postSignIn(CloudRoutes::AUTH_LINK_EMAIL, body, done, token.value());
+    });
 }
 
 void CloudAuth::resumeSession(Done<CloudUserPtr> done) {

@@ -57,6 +57,10 @@ public:
     // Resumes a remembered anonymous session if there is one, else makes a
     // new anonymous account.
     void signInAnonymously(Done<CloudUserPtr> done);
+    // Turns the signed-in guest into an e-mail account with the same uid;
+    // the new user and session replace the guest's.
+    void linkEmail(const QString& email, const QString& password, const QString& displayName,
+                   Done<CloudUserPtr> done);
     // Renews the remembered session through its refresh token.
     void resumeSession(Done<CloudUserPtr> done);
     void updateProfile(const QString& displayName, Done<CloudDone> done);
@@ -70,7 +74,8 @@ private:
     // which would keep an expired token looking valid.
     using Clock = std::chrono::system_clock;
 
-    void postSignIn(const QString& path, nlohmann::ordered_json body, Done<CloudUserPtr> done);
+    void postSignIn(const QString& path, nlohmann::ordered_json body, Done<CloudUserPtr> done,
+                    const QString& bearer = {});
     std::optional<CloudError> acceptTokens(const nlohmann::ordered_json& reply);
     void setUser(CloudUserPtr user, const QString& refreshToken);
     void notifyListeners();

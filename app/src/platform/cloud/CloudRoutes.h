@@ -11,6 +11,7 @@ inline const QString HEALTH = QStringLiteral("/healthz");
 inline const QString AUTH_SIGN_UP = QStringLiteral("/v1/auth/signUp");
 inline const QString AUTH_SIGN_IN = QStringLiteral("/v1/auth/signIn");
 inline const QString AUTH_ANONYMOUS = QStringLiteral("/v1/auth/signInAnonymously");
+inline const QString AUTH_LINK_EMAIL = QStringLiteral("/v1/auth/linkEmail"); // a guest's Bearer
 inline const QString AUTH_REFRESH = QStringLiteral("/v1/auth/token");
 inline const QString AUTH_SIGN_OUT = QStringLiteral("/v1/auth/signOut");
 inline const QString AUTH_ACCOUNT = QStringLiteral("/v1/auth/account"); // PATCH name, DELETE

@@ -53,6 +53,7 @@ void PaintController::endStroke() {
     if (m_manager)
         m_manager->history()->push(std::move(*m_stroke));
     m_stroke.reset();
+    emit strokeEnded();
 }
 
 void PaintController::cancelStroke() {
@@ -62,6 +63,7 @@ void PaintController::cancelStroke() {
     if (m_manager)
         m_manager->render(m_stroke->bounds());
     m_stroke.reset();
+    emit strokeEnded();
 }
 
 void PaintController::paintSegment(QPointF from, QPointF to) {

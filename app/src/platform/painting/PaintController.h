@@ -48,6 +48,8 @@ public:
 
 signals:
     void brushChanged();
+    // A stroke was kept in the history or taken back.
+    void strokeEnded();
 
 private:
     void paintSegment(QPointF from, QPointF to);

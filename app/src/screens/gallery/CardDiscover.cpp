@@ -81,7 +81,9 @@ void CardDiscover::AdjustHeight() {
 
 void CardDiscover::UpdateUI() {
     textDate->setText(artwork.create_date.toString(QStringLiteral("yyyy-MM-dd")));
-    textName->setText(artwork.username);
+    // A guest's pictures carry its internal id as the author's name, which
+    // means nothing to anyone: they say "Guest", as the profile does.
+    textName->setText(artwork.username == artwork.uid ? QStringLiteral("Guest") : artwork.username);
     textLikes->setText(m_likeCount ? QString::number(*m_likeCount) : QString());
     textDimension->setText(QStringLiteral("%1x%2").arg(artwork.width).arg(artwork.height));
     buttonFavOn->setVisible(isFav);

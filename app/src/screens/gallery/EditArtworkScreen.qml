@@ -169,6 +169,34 @@ Item {
         }
     }
 
+    // Why a command that is off does nothing, just over the bar.
+    Rectangle {
+        objectName: "commandHint"
+        visible: root.controller.textCommandHint.visible && commandBar.visible
+        anchors.bottom: commandBar.top
+        anchors.bottomMargin: Theme.spacingS
+        anchors.horizontalCenter: parent.horizontalCenter
+        z: 2
+        width: Math.min(parent.width - 2 * Theme.screenMargin,
+                        hint.implicitWidth + 2 * Theme.spacingL)
+        height: hint.implicitHeight + 2 * Theme.spacingM
+        radius: Theme.chipRadius
+        color: Theme.raised
+        border.color: Theme.hairline
+
+        Text {
+            id: hint
+            anchors.centerIn: parent
+            width: parent.width - 2 * Theme.spacingL
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.controller.textCommandHint.text
+            color: Theme.textPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+        }
+    }
+
     Rectangle {
         id: commandBar
         visible: root.controller.oneImage.active
@@ -210,6 +238,10 @@ Item {
                     Layout.preferredWidth: implicitWidth
                     model: modelData.button
                     glyph: modelData.glyph
+                    // Making the picture again is what a viewer of fresh
+                    // results most often wants next.
+                    primary: modelData.button === root.controller.buttonRegenerate
+                    onUnavailableTapped: root.controller.ExplainUnavailableCommand(model)
                 }
             }
         }

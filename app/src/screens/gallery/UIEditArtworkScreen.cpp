@@ -25,6 +25,7 @@ UIEditArtworkScreen::UIEditArtworkScreen(QObject* parent)
     , buttonSave(new UIButton(this))
     , buttonImageInfo(new UIButton(this))
     , buttonUpScale(new UIButton(this))
+    , textCommandHint(new UILabel(this))
     , uiNotifications(new UINotifications(this))
     , detectButtonTapPosition(new DetectButtonTapPosition(this))
     , fullscreenPreview(new UIView(this))
@@ -45,6 +46,7 @@ UIEditArtworkScreen::UIEditArtworkScreen(QObject* parent)
     buttonSave->setText(QStringLiteral("Save"));
     buttonImageInfo->setText(QStringLiteral("Info"));
     buttonUpScale->setText(QStringLiteral("Upscale"));
+    textCommandHint->setVisible(false);
     const std::pair<UIButton*, void (UIEditArtworkScreen::*)()> bindings[] = {
         {buttonNextImage, &UIEditArtworkScreen::OnNextButton},
         {buttonPrevImage, &UIEditArtworkScreen::OnPrevButton},

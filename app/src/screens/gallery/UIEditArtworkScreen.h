@@ -58,7 +58,10 @@ class UIEditArtworkScreen : public QObject {
     Q_PROPERTY(QSizeF fullscreenArea READ fullscreenArea WRITE setFullscreenArea NOTIFY
                    fullscreenAreaChanged)
     Q_PROPERTY(bool showingGridEntry READ showingGridEntry NOTIFY uiUpdated)
+    // Why the command last tapped while off does nothing; shown for a moment.
+    Q_PROPERTY(Tavelo::UILabel* textCommandHint MEMBER textCommandHint CONSTANT)
 public:
+    static constexpr double COMMAND_HINT_SECONDS = 2.5;
     // The layout's areas until the layout reports its own: the phone window
     // less the top bar, the preview row and the command bar.
     static constexpr QSizeF DEFAULT_SKETCH_AREA{380, 540};
@@ -97,6 +100,8 @@ public:
     Q_INVOKABLE void OnShareImage();
     Q_INVOKABLE void OnDownloadImage();
     Q_INVOKABLE void OnBackButton();
+    // A command that is off was tapped: says what would turn it on.
+    Q_INVOKABLE void ExplainUnavailableCommand(Tavelo::UIButton* command);
 
     QList<UIEditArtworkImagePreview*> smallPreviews() const { return smallImagePreviewList; }
     QSizeF sketchArea() const { return SketchArea; }
@@ -127,6 +132,7 @@ public:
     UIButton* buttonSave;
     UIButton* buttonImageInfo;
     UIButton* buttonUpScale;
+    UILabel* textCommandHint;
     QSizeF SketchArea = DEFAULT_SKETCH_AREA;
     UINotifications* uiNotifications;
     DetectButtonTapPosition* detectButtonTapPosition;
@@ -170,6 +176,7 @@ private:
     static inline QPointer<UIEditArtworkScreen> s_instance;
     QSizeF m_fullscreenArea = DEFAULT_FULLSCREEN_AREA;
     bool m_likedArtworkKnown = false;
+    int m_commandHintShown = 0; // counts hints, so only the last one's timer hides it
 };
 
 } // namespace Tavelo

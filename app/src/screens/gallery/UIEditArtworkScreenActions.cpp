@@ -2,6 +2,7 @@
 #include "core/AppManager.h"
 #include "core/RemoteConfigManager.h"
 #include "platform/DataFolder.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SceneManager.h"
@@ -28,6 +29,30 @@ void logEvent(const QString& event) {
 }
 
 } // namespace
+
+void UIEditArtworkScreen::ExplainUnavailableCommand(UIButton* command) {
+    const AppManager* app = AppManager::instance();
+    if (!command || command->interactable() || !app)
+        return;
+    const std::pair<UIButton*, QString> reasons[] = {
+        {buttonSave, QStringLiteral("Open one picture to save it")},
+        {buttonExport, QStringLiteral("Open one picture to share it")},
+        {buttonSendTo, QStringLiteral("Open one picture to send it on")},
+        {buttonUpScale, showingInputPicture()
+                            ? QStringLiteral("The picture you started from is not upscaled")
+                            : QStringLiteral("Open one picture to upscale it")},
+    };
+    for (const auto& [button, reason] : reasons)
+        if (button == command)
+            textCommandHint->setText(reason);
+    textCommandHint->setVisible(true);
+    const int shown = ++m_commandHintShown;
+    Engine::instance().startRoutine(this, [this, shown]() -> Routine {
+        co_await WaitSeconds{COMMAND_HINT_SECONDS};
+        if (shown == m_commandHintShown)
+            textCommandHint->setVisible(false);
+    });
+}
 
 QString UIEditArtworkScreen::currentCachePath() const {
     const Artwork* artwork = currentArtwork();

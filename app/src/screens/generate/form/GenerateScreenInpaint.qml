@@ -2,10 +2,12 @@ import QtQuick
 import Mureva
 
 // Inpainting: the input picture with its mask and the mask editor's button,
-// then the form with the denoise strength and the area redrawn.
+// then the form with the denoise strength and the area redrawn. No picture
+// shape: the job is the input picture's size.
 GenerateScreenFrame {
     id: root
     title: "Inpaint"
+    showSizeButtons: false
     inputCard: Component {
         GenerateInputPictureCard {
             screen: root.controller

@@ -113,13 +113,8 @@ Routine UIGenerateScreen::OnEnable() {
         return manager && manager->initialized();
     }};
     co_await untilInitialized;
-    if (const AppManager* manager = AppManager::instance(); manager && manager->userData) {
-        // A guest's name is an internal id: a person symbol stands for it.
-        const UserData& user = *manager->userData;
-        const QString name = user.username.trimmed();
-        const bool guest = user.loginProvider == LOGIN_PROVIDER::GUEST;
-        buttonUserPic->setText(guest || name.isEmpty() ? QString() : name.left(1).toUpper());
-    }
+    if (const AppManager* manager = AppManager::instance(); manager && manager->userData)
+        buttonUserPic->setText(manager->userData->avatarInitial());
     RefreshForm();
     m_populated = true;
     AfterEnable();

@@ -1,4 +1,5 @@
 #include "accounts/PopupUserProfile.h"
+#include "core/UserData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "screens/generate/form/GenerateImageCall.h"
@@ -37,6 +38,12 @@ void UIGenerateScreen::OnUserProfileButton() {
     PopupUserProfile* profile =
         OpenDialog<PopupUserProfile>(this, popupUserProfileTemplate, [](PopupUserProfile&) {});
     profile->onLogout.subscribe([this] { Engine::instance().startRoutine(this, OnLogout()); });
+    profile->onAccountLinked.subscribe([this] {
+        if (const AppManager* manager = AppManager::instance(); manager && manager->userData)
+            buttonUserPic->setText(manager->userData->avatarInitial());
+        uiNotifications->LaunchSuccessNotification(
+            QStringLiteral("Account created"), QStringLiteral("Your pictures are kept with it"));
+    });
     profile->onDeleteSuccess.subscribe([this] {
         uiNotifications->LaunchSuccessNotification(QStringLiteral("Delete User"),
                                                    QStringLiteral("User deleted successfully"));

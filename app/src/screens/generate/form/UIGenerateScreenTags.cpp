@@ -28,7 +28,9 @@ void UIGenerateScreen::PopulateTags() {
     Log::info(QStringLiteral("Content rect size: ") + sizeText({width, m_tagHolderHeight}),
               Log::ui());
 
-    const TagRowLayout layout; // 5 px around and between the chips
+    // The row starts on the screen's margin like every other section; 5 px
+    // between the chips and the rows.
+    const TagRowLayout layout{{0, 5}, {5, 5}};
     QPointF cursor(layout.padding.x(), -layout.padding.y());
     double rowStep = 0;
     int shown = 0;

@@ -11,10 +11,13 @@ GuidedModeStep::GuidedModeStep(const QString& title, const QString& hint, QStrin
     , buttonNext(new UIButton(this))
     , buttonBack(new UIButton(this))
     , textButtonNextText(new UILabel(this))
+    , textNextBlocked(new UILabel(this))
     , sections(std::move(sections_)) {
     textTitle->setText(title);
     textHint->setText(hint);
     buttonBack->setText(QStringLiteral("Back"));
+    textNextBlocked->setText(QStringLiteral("Add a photo to go on: this theme works from it."));
+    textNextBlocked->setVisible(false);
     setActive(false);
     connect(buttonNext, &UIButton::clicked, this, [this] {
         if (onButtonNext)
@@ -24,6 +27,16 @@ GuidedModeStep::GuidedModeStep(const QString& title, const QString& hint, QStrin
         if (onButtonBack)
             onButtonBack();
     });
+}
+
+bool GuidedModeStep::showsPicture() const {
+    return sections.contains(PICTURE) || sections.contains(INPAINT_PICTURE);
+}
+
+void GuidedModeStep::requirePicture(bool present) {
+    const bool blocked = showsPicture() && !present;
+    buttonNext->setInteractable(!blocked);
+    textNextBlocked->setVisible(blocked);
 }
 
 } // namespace Tavelo

@@ -22,6 +22,8 @@ class GuidedModeStep : public UIView {
     Q_PROPERTY(Tavelo::UIButton* buttonNext MEMBER buttonNext CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonBack MEMBER buttonBack CONSTANT)
     Q_PROPERTY(Tavelo::UILabel* textButtonNextText MEMBER textButtonNextText CONSTANT)
+    // Why Next is off, while it is.
+    Q_PROPERTY(Tavelo::UILabel* textNextBlocked MEMBER textNextBlocked CONSTANT)
     Q_PROPERTY(QStringList sections MEMBER sections CONSTANT)
 public:
     using OnButtonNext = std::function<void()>;
@@ -39,12 +41,18 @@ public:
     GuidedModeStep(const QString& title, const QString& hint, QStringList sections,
                    QObject* parent);
 
+    // Whether the panel shows the picture the theme starts from.
+    bool showsPicture() const;
+    // Next takes taps only with that picture; otherwise the reason shows.
+    void requirePicture(bool present);
+
     UILabel* textStep;
     UILabel* textTitle;
     UILabel* textHint;
     UIButton* buttonNext;
     UIButton* buttonBack;
     UILabel* textButtonNextText;
+    UILabel* textNextBlocked;
     QStringList sections;
     // Each assignment replaces the previous handler.
     OnButtonNext onButtonNext;

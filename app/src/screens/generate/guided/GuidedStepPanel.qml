@@ -12,7 +12,7 @@ Item {
     Flickable {
         id: form
         anchors.top: parent.top
-        anchors.bottom: actions.top
+        anchors.bottom: blocked.visible ? blocked.top : actions.top
         width: parent.width
         contentHeight: column.implicitHeight + 2 * Theme.spacingL
         boundsBehavior: Flickable.StopAtBounds
@@ -77,6 +77,22 @@ Item {
                 }
             }
         }
+    }
+
+    Text {
+        id: blocked
+        anchors.bottom: actions.top
+        x: Theme.screenMargin
+        width: parent.width - 2 * Theme.screenMargin
+        bottomPadding: Theme.spacingS
+        topPadding: Theme.spacingS
+        visible: panel.step.textNextBlocked.visible
+        text: panel.step.textNextBlocked.text
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Theme.textSecondary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.bodySize
     }
 
     GenerateFooterBar {

@@ -126,6 +126,16 @@ void UIGenerateScreenGuidedMode::StartOwnParts() {
             &UIGenerateScreenGuidedMode::OnClearImageInpaint);
     connect(buttonEditImageInpaint, &UIButton::clicked, this,
             &UIGenerateScreenGuidedMode::OnEditImageInpaint);
+    for (UIView* holder : {imageInputHolder, imageInputHolderInpaint})
+        connect(holder, &UIView::activeChanged, this,
+                &UIGenerateScreenGuidedMode::GatePictureSteps);
+}
+
+void UIGenerateScreenGuidedMode::GatePictureSteps() {
+    const UIView* holder =
+        requestType == RequestType::INPAINT ? imageInputHolderInpaint : imageInputHolder;
+    for (GuidedModeStep* step : steps)
+        step->requirePicture(holder->active());
 }
 
 void UIGenerateScreenGuidedMode::RefreshForm() {
@@ -191,10 +201,17 @@ void UIGenerateScreenGuidedMode::ChooseTheme(MODE theme) {
     LoadSteps();
     // A text theme works in the text screen's configuration: what the user
     // left there is stored first, to come back after the theme.
+    // Its panels advise a portrait of one person, so that is what they start
+    // from; the stored form is not touched.
     if (const GuidedModeThemes::Theme* chosen = storedTheme();
         chosen && chosen->variant == Variant::TEXT)
-        if (const PromptConfig* promptConfig = config())
+        if (PromptConfig* promptConfig = config()) {
             promptConfig->save();
+            const QSizeF portrait = AppManager::getImageSize(AppManager::ImageSize::SIZE_PORTRAIT);
+            promptConfig->width = int(portrait.width());
+            promptConfig->height = int(portrait.height());
+            promptConfig->batch_size = 1;
+        }
     RefreshForm();
     storeStepIndex(0);
     ShowStep(0);
@@ -240,6 +257,7 @@ void UIGenerateScreenGuidedMode::ShowStep(int index) {
             storeStepIndex(i - 1);
             ShowStep(i - 1);
         };
+    GatePictureSteps();
     step->setActive(true);
 }
 

@@ -122,6 +122,8 @@ private:
     void TakeFormSettings(PromptConfig& promptConfig, bool store);
     bool TakePictureFormSettings(bool needsMask, PromptConfig& promptConfig);
     void RefreshInputArea();
+    // Next on a panel with the theme's picture waits for that picture.
+    void GatePictureSteps();
     QList<GuidedModeStep*> makeSteps(MODE theme);
     QList<GuidedModeStep*>* stepsOf(MODE theme);
     const GuidedModeThemes::Theme* storedTheme() const;

@@ -82,6 +82,28 @@ Item {
             input: touchArea
         }
 
+        // On a desktop: the wheel (with Ctrl or without) and a touchpad's
+        // pinch zoom about the pointer. A touch screen's fingers stay with
+        // the touch area above.
+        WheelHandler {
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            enabled: root.controller.painting
+            target: null
+            onWheel: (event) => zoom.zoomAt(Math.pow(2, event.angleDelta.y / 720),
+                                           sketchArea.mapToItem(null, point.position))
+        }
+        PinchHandler {
+            property real previousScale: 1
+            acceptedDevices: PointerDevice.TouchPad
+            enabled: root.controller.painting
+            target: null
+            onActiveChanged: previousScale = 1
+            onActiveScaleChanged: {
+                zoom.zoomAt(activeScale / previousScale, centroid.scenePosition)
+                previousScale = activeScale
+            }
+        }
+
         Text {
             anchors.centerIn: parent
             width: parent.width - 2 * Theme.screenMargin
@@ -138,7 +160,7 @@ Item {
         anchors.bottom: toolbar.top
         width: parent.width
         height: Theme.spacingXxl
-        text: root.controller.painting ? "Paint over what should change · two fingers to zoom" : ""
+        text: root.controller.painting ? "Paint over what should change · two fingers or the wheel to zoom" : ""
         color: Theme.textSecondary
         font.family: Theme.fontFamily
         font.pixelSize: Theme.captionSize

@@ -5,6 +5,7 @@
 #include <QLineF>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 
 namespace Tavelo {
 
@@ -99,6 +100,17 @@ void TwoFingerControl::RestoreToOriginal() {
     m_target->setScale(originalScale);
     setPosition(originalPosition);
     emit scaleChanged();
+}
+
+void TwoFingerControl::zoomAt(qreal factor, QPointF windowPoint) {
+    if (!m_enabled || !m_target || m_gesture || !(factor > 0))
+        return;
+    const float scale = std::clamp(float(lastScaleFactor * factor), minScaleFactor, maxScaleFactor);
+    const QPointF fixed = toWorld(windowPoint);
+    // The point under the pointer stays where it is on the screen.
+    setPosition(fixed + (position() - fixed) * (scale / lastScaleFactor));
+    lastScaleFactor = scaleFactor = scale;
+    setScale(scale);
 }
 
 QPointF TwoFingerControl::position() const {

@@ -43,6 +43,10 @@ public:
     void OnDrag(const QList<QPointF>& touches);
     void OnEndDrag();
     Q_INVOKABLE void RestoreToOriginal();
+    // A desktop's zoom (wheel turns, a touchpad pinch): the scale times
+    // `factor`, within the same bounds as a pinch, about the window point
+    // under the pointer. Ignored while two fingers are down.
+    Q_INVOKABLE void zoomAt(qreal factor, QPointF windowPoint);
 
     QPointF initialTouch1, initialTouch2;
     float initialDistance = 0;

@@ -40,9 +40,12 @@ UIInpaintScreen::UIInpaintScreen(QObject* parent)
     for (UIButton* button : {buttonUndo, buttonRedo, buttonFinish})
         button->setInteractable(false);
     connect(this, &UIInpaintScreen::paintingChanged, this, [this] {
-        for (UIButton* button : {buttonUndo, buttonRedo, buttonFinish})
-            button->setInteractable(isPainting());
+        buttonFinish->setInteractable(isPainting());
+        UpdateHistoryButtons();
     });
+    connect(paintController, &PaintController::strokeEnded, this,
+            &UIInpaintScreen::UpdateHistoryButtons);
+    connect(paintManager, &PaintManager::started, this, &UIInpaintScreen::UpdateHistoryButtons);
     whenSceneStarts(this, [this] { Engine::instance().startRoutine(this, Start()); });
 }
 
@@ -150,6 +153,7 @@ void UIInpaintScreen::OnUndo() {
         return;
     history->undo();
     paintManager->render();
+    UpdateHistoryButtons();
 }
 
 void UIInpaintScreen::OnRedo() {
@@ -158,6 +162,15 @@ void UIInpaintScreen::OnRedo() {
         return;
     history->redo();
     paintManager->render();
+    UpdateHistoryButtons();
+}
+
+// Undo and redo look off (and take no taps) when there is nothing to take
+// back or to do again.
+void UIInpaintScreen::UpdateHistoryButtons() {
+    const PaintHistory* history = paintManager->history();
+    buttonUndo->setInteractable(isPainting() && history && history->canUndo());
+    buttonRedo->setInteractable(isPainting() && history && history->canRedo());
 }
 
 void UIInpaintScreen::OnBack() {

@@ -96,6 +96,7 @@ signals:
     void statusTextChanged();
 
 private:
+    void UpdateHistoryButtons();
     Routine LoadImage(QString path);
     Routine SetupPainting();
     void FitImageInSketchArea(double imageWidth);

@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <iterator>
 
 namespace Tavelo {
 
@@ -30,12 +31,20 @@ constexpr int FILTER_SELECTED = 1;
 constexpr int FILTER_FAVOURITE = 2;
 constexpr int FILTER_FIRST_KIND = 3;
 
-template <typename E>
-QStringList lowerCaseNames() {
-    QStringList names;
-    for (const auto name : EnumNames<E>::names)
-        names << QString::fromLatin1(name.data(), qsizetype(name.size())).toLower();
-    return names;
+// What the filter lists show for each style and content type, in the
+// enumerations' order (a filter entry's index is stored, and maps back to its
+// member by position).
+constexpr const char* STYLE_LABELS[] = {"Realistic", "Digital art", "Anime"};
+constexpr const char* CONTENT_TYPE_LABELS[] = {"Character", "Clothing", "Pose",
+                                               "Scene",     "Style",    "Other"};
+static_assert(std::size(STYLE_LABELS) == EnumNames<AiData::Style>::names.size());
+static_assert(std::size(CONTENT_TYPE_LABELS) == EnumNames<AiData::ContentType>::names.size());
+
+QStringList labels(const auto& table) {
+    QStringList list;
+    for (const char* label : table)
+        list << QString::fromLatin1(label);
+    return list;
 }
 
 bool contains(const auto& list, const auto& value) {
@@ -99,8 +108,7 @@ float weightOf(const AiData::AiModelAdditionalNetwork& network, const void* conf
 QStringList filterOptions(bool isCheckpoint) {
     const QStringList common{QStringLiteral("All"), QStringLiteral("Selected"),
                              QStringLiteral("Favourite")};
-    return common +
-           (isCheckpoint ? lowerCaseNames<AiData::Style>() : lowerCaseNames<AiData::ContentType>());
+    return common + (isCheckpoint ? labels(STYLE_LABELS) : labels(CONTENT_TYPE_LABELS));
 }
 
 QStringList sortOptions(bool isCheckpoint) {
@@ -190,6 +198,7 @@ std::vector<AiModelPtr> homeStrip(const AiData& catalog, const PromptConfig& con
         for (const auto& checkpoint : catalog.checkpoints)
             if (checkpoint.id == config.base_model_id)
                 strip.push_back(copyOf(checkpoint));
+        strip.push_back(nullptr);
         return strip;
     }
     auto selected = config.selectedAiNetworks;

@@ -24,7 +24,7 @@ const AiData::AiModelAdditionalNetwork& asNetwork(const AiData::AiModel& model);
 namespace AiNetworkLists {
 
 // Filter entries: "All", "Selected", "Favourite", then one per style
-// (checkpoints) or content type (networks), lower-cased member names.
+// (checkpoints) or content type (networks) in readable words ("Digital art").
 QStringList filterOptions(bool isCheckpoint);
 // "Popular", ("Weight" for networks), "Name", "Release Date".
 QStringList sortOptions(bool isCheckpoint);
@@ -47,8 +47,8 @@ std::vector<const AiData::AiModelAdditionalNetwork*> popupNetworks(const AiData&
                                                                    const Favourites& favourites,
                                                                    int filterBy, int sortBy);
 
-// The strip on the generation screens: the configuration's checkpoint; or
-// its networks heaviest first, at most maxLen, then the More card (null).
+// The strip on the generation screens: the configuration's checkpoint, or
+// its networks heaviest first, at most maxLen; then the More card (null).
 std::vector<AiModelPtr> homeStrip(const AiData& catalog, const PromptConfig& config,
                                   bool isCheckpoint, int maxLen);
 

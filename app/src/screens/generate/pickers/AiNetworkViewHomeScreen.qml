@@ -52,11 +52,14 @@ Column {
         // Each card takes its controller from the model's "card" role.
         delegate: CardNetworkHomeScreen {}
 
+        // Only the More card: what it is for, beside it.
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width
-            visible: cards.count === 0
-            text: "No model chosen yet. Tap \"See all\" to pick one."
+            x: 112 + Theme.spacingL
+            width: parent.width - x
+            visible: cards.count === 1
+            text: root.strip.isCheckpoint ? "No model chosen yet. Tap More to pick one."
+                                          : "None added yet. Tap More to add one."
             wrapMode: Text.Wrap
             color: Theme.textSecondary
             font.family: Theme.fontFamily

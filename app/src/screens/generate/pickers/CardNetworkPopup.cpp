@@ -42,6 +42,7 @@ void CardNetworkPopup::UpdateUI() {
         return;
     AppManager& app = *AppManager::instance();
     textCardName->setText(aiModel->display_name);
+    textLikes->setText(QStringLiteral("%1 likes").arg(aiModel->likes));
     if (isCheckpoint) {
         iconUsing->setActive(aiModel->id == promptConfig->base_model_id);
         iconFav->setActive(Favourites::isFavCheckpoint(app, aiModel->id));
@@ -51,7 +52,6 @@ void CardNetworkPopup::UpdateUI() {
         slider->setValue(promptConfig->GetSelectedAiNetowrkWeigthById(network.id) * 10);
         // The amount is shown as the weight it stands for.
         sliderText->setText(formatNetworkWeight(slider->value() / 10));
-        textLikes->setText(QStringLiteral("%1 likes").arg(network.likes));
         iconFav->setActive(Favourites::isFavAiNetwork(app, aiModel->id));
     }
     if (m_loader->url != aiModel->imageUrl)

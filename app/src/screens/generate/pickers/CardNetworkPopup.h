@@ -18,8 +18,8 @@ namespace Tavelo {
 class AiNetworkCardList;
 class LoadImageFromURL;
 
-// A card of the picker popup: picture, name, the in-use mark and the heart;
-// network cards add the weight slider (weight × 10) and the likes. Every
+// A card of the picker popup: picture, name, likes, the in-use mark and the
+// heart; network cards add the weight slider (weight × 10). Every
 // change goes to the configuration in memory; the popup saves it on close.
 class CardNetworkPopup : public QObject {
     Q_OBJECT

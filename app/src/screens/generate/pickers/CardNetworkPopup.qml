@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Mureva
 
 // A picker card: tapping the picture switches the model on or off; the heart
-// marks a favourite; network cards add the likes and the weight slider.
+// marks a favourite; every card shows its likes, network cards add the
+// weight slider.
 Rectangle {
     id: root
     required property CardNetworkPopupController card
@@ -19,7 +20,7 @@ Rectangle {
         y: Theme.spacingS
         width: parent.width - 2 * Theme.spacingS
         height: root.card.isCheckpoint ? parent.height - 2 * Theme.spacingS - name.height
-                                         - Theme.spacingS
+                                         - likes.height - Theme.spacingS
                                        : width * 1.25
         clip: true
 
@@ -109,7 +110,6 @@ Rectangle {
         id: likes
         anchors.top: name.bottom
         x: Theme.spacingS
-        visible: !root.card.isCheckpoint
         text: "\ue8dc " + root.card.textLikes.text
         color: Theme.textSecondary
         font.family: Theme.fontFamily
