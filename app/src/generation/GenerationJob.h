@@ -4,6 +4,7 @@
 #include "generation/RequestType.h"
 #include "platform/Json.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -83,6 +84,12 @@ public:
     bool cancelRequested() const { return m_cancelRequested; }
     void setCancelRequested() { m_cancelRequested = true; }
 
+    // The record a job waiting for its turn is sent with: made when it was
+    // started, because the picture files it sends are the form's and may be
+    // replaced meanwhile. Not stored: after a restart it is made again.
+    void keepBody(QByteArray body) { m_body = std::move(body); }
+    std::optional<QByteArray> takeBody() { return std::exchange(m_body, std::nullopt); }
+
     // The artworks the job's pictures became, and the first one's thumbnail.
     const QStringList& artworkIds() const { return m_artworkIds; }
     void addArtwork(const QString& id, const QString& thumbnailUrl);
@@ -120,6 +127,7 @@ private:
     bool m_cancelRequested = false;
     QStringList m_artworkIds;
     QString m_thumbnailUrl;
+    std::optional<QByteArray> m_body;
 };
 
 } // namespace Tavelo

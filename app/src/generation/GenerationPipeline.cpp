@@ -107,7 +107,10 @@ void GenerationPipeline::startJob(GenerationJob* job) {
         return;
     }
     if (m_jobs->nextSelfHostedTurn() != job) {
-        publish(job);
+        if (const auto body = jobBody(job)) {
+            job->keepBody(*body);
+            publish(job);
+        }
         return;
     }
     Engine::instance().startRoutine(job, MakeAPIRequestLocal(job));
@@ -212,7 +215,9 @@ std::optional<QByteArray> GenerationPipeline::jobBody(GenerationJob* job) {
 Routine GenerationPipeline::SendJob(GenerationJob* job, const char* path, Call& call) {
     if (job == m_shown)
         AppManager::instance()->runpod_task_id = QString();
-    const auto body = jobBody(job);
+    auto body = job->takeBody();
+    if (!body)
+        body = jobBody(job);
     if (!body)
         co_return;
     job->setStatus(GenerationJob::Status::Sent);
