@@ -1,16 +1,21 @@
 #include "mureva/common/Log.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 namespace mureva::common {
 namespace {
 
 std::atomic<int> currentLevel{int(LogLevel::Info)};
-std::mutex writeMutex;
 
 constexpr const char* levelNames[] = {"debug", "info", "warning", "error"};
 
@@ -58,6 +63,97 @@ void appendTimestamp(std::string& line) {
     line += text;
 }
 
+void writeAll(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return; // nowhere to complain to
+        text.remove_prefix(std::size_t(written));
+    }
+}
+
+// Lines go to stderr from a thread of their own, so that a request never
+// waits for the terminal, pipe or file behind it. A backlog beyond its bound
+// makes callers wait rather than drop lines; error lines are written before
+// their caller goes on, so a crash that follows still leaves them. At exit,
+// and in a child forked without exec (no writer thread there), lines are
+// written at once.
+class LineWriter {
+public:
+    static LineWriter& instance() {
+        // Never destroyed: lines may still come from static destructors.
+        static LineWriter* writer = [] {
+            auto* created = new LineWriter;
+            std::atexit([] { instance().stopAtExit(); });
+            pthread_atfork([] { instance().mutex_.lock(); }, [] { instance().mutex_.unlock(); },
+                           [] { instance().becomeChild(); });
+            return created;
+        }();
+        return *writer;
+    }
+
+    void write(std::string_view line, bool waitUntilWritten) {
+        std::unique_lock lock(mutex_);
+        if (direct_) {
+            writeAll(line);
+            return;
+        }
+        drained_.wait(lock, [this] { return pending_.size() < maxBacklogBytes; });
+        const bool wasEmpty = pending_.empty();
+        pending_ += line;
+        if (wasEmpty)
+            wake_.notify_one();
+        if (waitUntilWritten)
+            drained_.wait(lock, [this] { return pending_.empty() && !writing_; });
+    }
+
+private:
+    static constexpr std::size_t maxBacklogBytes = 4 << 20;
+
+    LineWriter() {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run() {
+        std::string batch;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !pending_.empty(); });
+            batch.swap(pending_);
+            writing_ = true;
+            lock.unlock();
+            writeAll(batch);
+            batch.clear();
+            lock.lock();
+            writing_ = false;
+            drained_.notify_all();
+        }
+    }
+
+    void stopAtExit() {
+        std::unique_lock lock(mutex_);
+        drained_.wait(lock, [this] { return pending_.empty() && !writing_; });
+        direct_ = true;
+    }
+
+    // Only the forking thread exists in the child: the writer is gone.
+    void becomeChild() {
+        pending_.clear();
+        writing_ = false;
+        direct_ = true;
+        mutex_.unlock();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable drained_;
+    std::string pending_;
+    bool writing_ = false;
+    bool direct_ = false;
+};
+
 } // namespace
 
 void setLogLevel(LogLevel level) {
@@ -77,7 +173,8 @@ bool parseLogLevel(std::string_view name, LogLevel& level) {
 }
 
 LogLine::LogLine(LogLevel level, std::string_view category, std::string_view message)
-    : enabled_(int(level) >= currentLevel.load(std::memory_order_relaxed)) {
+    : enabled_(int(level) >= currentLevel.load(std::memory_order_relaxed))
+    , level_(level) {
     if (!enabled_)
         return;
     line_.reserve(160);
@@ -96,8 +193,7 @@ LogLine::~LogLine() {
     if (!enabled_)
         return;
     line_ += '\n';
-    std::lock_guard lock(writeMutex);
-    std::fwrite(line_.data(), 1, line_.size(), stderr);
+    LineWriter::instance().write(line_, level_ == LogLevel::Error);
 }
 
 LogLine& LogLine::field(std::string_view key, std::string_view value) {

@@ -17,11 +17,25 @@ auto SqlDocumentStore::inTransaction(SqlConnection& connection, Body&& body) {
     }
 }
 
+template <class Body>
+auto SqlDocumentStore::write(SqlConnection& connection, bool transaction, Body&& body) {
+    if (groupCommit_) {
+        decltype(body(connection)) result{};
+        groupCommit_->run(connection, [&](SqlConnection& writer) { result = body(writer); });
+        return result;
+    }
+    if (transaction)
+        return inTransaction(connection, [&] { return body(connection); });
+    return body(connection);
+}
+
 SqlDocumentStore::SqlDocumentStore(std::unique_ptr<SqlDialect> dialect, SqlStatements statements,
                                    ConnectionPool<SqlConnection>::Opener open)
     : dialect_(std::move(dialect))
     , statements_(std::move(statements))
     , pool_(std::move(open)) {
+    if (statements_.oneWriter)
+        groupCommit_.emplace(statements_.beginWrite);
     auto connection = pool_.acquire();
     inTransaction(*connection, [&] {
         for (const auto& sql : statements_.schema)
@@ -34,13 +48,21 @@ SqlDocumentStore::SqlDocumentStore(std::unique_ptr<SqlDialect> dialect, SqlState
 
 std::optional<Document> SqlDocumentStore::get(const std::string& collection,
                                               const std::string& id) {
+    auto stored = getStored(collection, id);
+    if (!stored)
+        return std::nullopt;
+    return Document{std::move(stored->id), decodeFields(stored->fieldsText)};
+}
+
+std::optional<StoredDocument> SqlDocumentStore::getStored(const std::string& collection,
+                                                          const std::string& id) {
     checkCollectionName(collection);
     checkDocumentId(id);
     auto connection = pool_.acquire();
     auto rows = connection->fetch(statements_.selectBody, {collection, id});
     if (rows.empty())
         return std::nullopt;
-    return Document{id, decodeFields(rows.front().front())};
+    return StoredDocument{id, std::move(rows.front().front())};
 }
 
 bool SqlDocumentStore::exists(const std::string& collection, const std::string& id) {
@@ -56,8 +78,8 @@ void SqlDocumentStore::set(const std::string& collection, const Document& doc) {
     checkFields(doc.fields);
     const auto params = rowParams(collection, doc.id, doc.fields);
     auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    connection->change(statements_.upsert, params);
+    write(*connection, false,
+          [&](SqlConnection& writer) { return writer.change(statements_.upsert, params); });
 }
 
 bool SqlDocumentStore::setIf(const std::string& collection, const Document& doc,
@@ -69,13 +91,12 @@ bool SqlDocumentStore::setIf(const std::string& collection, const Document& doc,
         throw DocumentError("invalid-argument", "the expected document has another id");
     const auto params = rowParams(collection, doc.id, doc.fields);
     auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    if (!expected)
-        return connection->change(statements_.insertNew, params) > 0;
-    return inTransaction(*connection, [&] {
-        if (!stillStored(*connection, collection, *expected))
+    return write(*connection, expected.has_value(), [&](SqlConnection& writer) {
+        if (!expected)
+            return writer.change(statements_.insertNew, params) > 0;
+        if (!stillStored(writer, collection, *expected))
             return false;
-        connection->change(statements_.updateBody, params);
+        writer.change(statements_.updateBody, params);
         return true;
     });
 }
@@ -84,11 +105,10 @@ bool SqlDocumentStore::removeIf(const std::string& collection, const Document& e
     checkCollectionName(collection);
     checkDocumentId(expected.id);
     auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    return inTransaction(*connection, [&] {
-        if (!stillStored(*connection, collection, expected))
+    return write(*connection, true, [&](SqlConnection& writer) {
+        if (!stillStored(writer, collection, expected))
             return false;
-        connection->change(statements_.deleteOne, {collection, expected.id});
+        writer.change(statements_.deleteOne, {collection, expected.id});
         return true;
     });
 }
@@ -105,13 +125,12 @@ bool SqlDocumentStore::update(const std::string& collection, const std::string& 
     checkDocumentId(id);
     checkFields(fields);
     auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    return inTransaction(*connection, [&] {
-        auto rows = connection->fetch(statements_.selectBodyForUpdate, {collection, id});
+    return write(*connection, true, [&](SqlConnection& writer) {
+        auto rows = writer.fetch(statements_.selectBodyForUpdate, {collection, id});
         if (rows.empty())
             return false;
         const Json merged = mergeTopLevel(decodeFields(rows.front().front()), fields);
-        connection->change(statements_.updateBody, rowParams(collection, id, merged));
+        writer.change(statements_.updateBody, rowParams(collection, id, merged));
         return true;
     });
 }
@@ -120,8 +139,9 @@ bool SqlDocumentStore::remove(const std::string& collection, const std::string& 
     checkCollectionName(collection);
     checkDocumentId(id);
     auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    return connection->change(statements_.deleteOne, {collection, id}) > 0;
+    return write(*connection, false, [&](SqlConnection& writer) {
+        return writer.change(statements_.deleteOne, {collection, id}) > 0;
+    });
 }
 
 std::string SqlDocumentStore::add(const std::string& collection, const Json& fields) {
@@ -129,24 +149,32 @@ std::string SqlDocumentStore::add(const std::string& collection, const Json& fie
     checkFields(fields);
     auto params = rowParams(collection, "", fields);
     auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    for (;;) {
-        params[1] = newDocumentId();
-        if (connection->change(statements_.insertNew, params) > 0)
-            return std::get<std::string>(params[1]);
-    }
+    return write(*connection, false, [&](SqlConnection& writer) {
+        for (;;) {
+            params[1] = newDocumentId();
+            if (writer.change(statements_.insertNew, params) > 0)
+                return std::get<std::string>(params[1]);
+        }
+    });
 }
 
 std::vector<Document> SqlDocumentStore::query(const Query& q) {
+    std::vector<Document> documents;
+    for (auto& stored : queryStored(q))
+        documents.push_back(Document{std::move(stored.id), decodeFields(stored.fieldsText)});
+    return documents;
+}
+
+std::vector<StoredDocument> SqlDocumentStore::queryStored(const Query& q) {
     checkQuery(q);
     const SqlStatement statement = buildQuery(*dialect_, q);
     auto connection = pool_.acquire();
     if (q.startAfterId && !q.startAfterDocument &&
         connection->fetch(statements_.selectBody, {q.collection, *q.startAfterId}).empty())
         throw DocumentError("not-found", "no cursor document " + *q.startAfterId);
-    std::vector<Document> documents;
+    std::vector<StoredDocument> documents;
     for (auto& row : connection->fetch(statement.sql, statement.params))
-        documents.push_back(Document{std::move(row[0]), decodeFields(row[1])});
+        documents.push_back(StoredDocument{std::move(row[0]), std::move(row[1])});
     return documents;
 }
 
@@ -156,10 +184,6 @@ std::vector<SqlParam> SqlDocumentStore::rowParams(const std::string& collection,
     if (statements_.hasFieldsCopy)
         params.emplace_back(dialect_->fieldsParameterText(fields));
     return params;
-}
-
-std::unique_lock<std::mutex> SqlDocumentStore::writeTurn() {
-    return statements_.oneWriter ? std::unique_lock(writeMutex_) : std::unique_lock<std::mutex>();
 }
 
 } // namespace tavelo::documents
