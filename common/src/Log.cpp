@@ -111,6 +111,7 @@ public:
 
 private:
     static constexpr std::size_t maxBacklogBytes = 4 << 20;
+    static constexpr std::chrono::milliseconds gatherTime{2};
 
     LineWriter() {
         std::thread([this] { run(); }).detach();
@@ -121,6 +122,11 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return !pending_.empty(); });
+            // Lines come in bursts (one per request): gathering them for a
+            // moment makes one write, and one wake of this thread, of many.
+            lock.unlock();
+            std::this_thread::sleep_for(gatherTime);
+            lock.lock();
             batch.swap(pending_);
             writing_ = true;
             lock.unlock();

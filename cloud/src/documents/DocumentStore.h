@@ -63,6 +63,12 @@ struct StoredDocument {
     std::string fieldsText{};
 };
 
+// A document and the collection it goes to, for writes of several at once.
+struct PlacedDocument {
+    std::string collection{};
+    Document document{};
+};
+
 struct Filter {
     std::string field{};
     nlohmann::ordered_json value{}; // equality, compared with type
@@ -103,6 +109,8 @@ public:
     virtual bool exists(const std::string& collection, const std::string& id) = 0;
     // Stores the whole document, replacing any document with the same id.
     virtual void set(const std::string& collection, const Document& doc) = 0;
+    // set() of every document in one transaction: all of them or none.
+    virtual void setAll(const std::vector<PlacedDocument>& documents) = 0;
     // Stores the whole document only while the stored one is still `expected`
     // (nullopt: while there is none, so exactly one of several creators wins);
     // false, changing nothing, when another write came first. A caller that

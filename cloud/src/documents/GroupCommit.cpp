@@ -2,10 +2,11 @@
 
 namespace tavelo::documents {
 
-GroupCommit::GroupCommit(std::string beginWrite)
-    : beginWrite_(std::move(beginWrite)) {}
+GroupCommit::GroupCommit(std::string beginWrite, Opener open)
+    : beginWrite_(std::move(beginWrite))
+    , open_(std::move(open)) {}
 
-void GroupCommit::run(SqlConnection& connection, const Write& write) {
+void GroupCommit::run(const Write& write) {
     Pending mine{&write};
     std::unique_lock lock(mutex_);
     waiting_.push_back(&mine);
@@ -19,7 +20,7 @@ void GroupCommit::run(SqlConnection& connection, const Write& write) {
         group.swap(waiting_);
         committing_ = true;
         lock.unlock();
-        commit(connection, group);
+        commit(group);
         lock.lock();
         for (Pending* pending : group)
             pending->done = true;
@@ -31,7 +32,20 @@ void GroupCommit::run(SqlConnection& connection, const Write& write) {
         std::rethrow_exception(mine.error);
 }
 
-void GroupCommit::commit(SqlConnection& connection, const std::vector<Pending*>& group) {
+void GroupCommit::commit(const std::vector<Pending*>& group) {
+    try {
+        if (!writer_ || !writer_->healthy())
+            writer_ = open_();
+    } catch (...) {
+        writer_.reset();
+        for (Pending* pending : group)
+            pending->error = std::current_exception();
+        return;
+    }
+    commitOn(*writer_, group);
+}
+
+void GroupCommit::commitOn(SqlConnection& connection, const std::vector<Pending*>& group) {
     auto failAll = [&](std::exception_ptr error) {
         connection.rollback();
         for (Pending* pending : group)

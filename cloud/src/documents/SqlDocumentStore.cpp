@@ -2,6 +2,8 @@
 
 #include "DocumentValues.h"
 
+#include <utility>
+
 namespace tavelo::documents {
 
 template <class Body>
@@ -18,24 +20,26 @@ auto SqlDocumentStore::inTransaction(SqlConnection& connection, Body&& body) {
 }
 
 template <class Body>
-auto SqlDocumentStore::write(SqlConnection& connection, bool transaction, Body&& body) {
+auto SqlDocumentStore::write(bool transaction, Body&& body) {
+    using Result = decltype(body(std::declval<SqlConnection&>()));
     if (groupCommit_) {
-        decltype(body(connection)) result{};
-        groupCommit_->run(connection, [&](SqlConnection& writer) { result = body(writer); });
+        Result result{};
+        groupCommit_->run([&](SqlConnection& writer) { result = body(writer); });
         return result;
     }
+    auto connection = pool_.acquire();
     if (transaction)
-        return inTransaction(connection, [&] { return body(connection); });
-    return body(connection);
+        return inTransaction(*connection, [&] { return body(*connection); });
+    return body(*connection);
 }
 
 SqlDocumentStore::SqlDocumentStore(std::unique_ptr<SqlDialect> dialect, SqlStatements statements,
                                    ConnectionPool<SqlConnection>::Opener open)
     : dialect_(std::move(dialect))
     , statements_(std::move(statements))
-    , pool_(std::move(open)) {
+    , pool_(open) {
     if (statements_.oneWriter)
-        groupCommit_.emplace(statements_.beginWrite);
+        groupCommit_.emplace(statements_.beginWrite, std::move(open));
     auto connection = pool_.acquire();
     inTransaction(*connection, [&] {
         for (const auto& sql : statements_.schema)
@@ -73,13 +77,22 @@ bool SqlDocumentStore::exists(const std::string& collection, const std::string& 
 }
 
 void SqlDocumentStore::set(const std::string& collection, const Document& doc) {
-    checkCollectionName(collection);
-    checkDocumentId(doc.id);
-    checkFields(doc.fields);
-    const auto params = rowParams(collection, doc.id, doc.fields);
-    auto connection = pool_.acquire();
-    write(*connection, false,
-          [&](SqlConnection& writer) { return writer.change(statements_.upsert, params); });
+    setAll({{collection, doc}});
+}
+
+void SqlDocumentStore::setAll(const std::vector<PlacedDocument>& documents) {
+    std::vector<std::vector<SqlParam>> rows;
+    for (const auto& [collection, doc] : documents) {
+        checkCollectionName(collection);
+        checkDocumentId(doc.id);
+        checkFields(doc.fields);
+        rows.push_back(rowParams(collection, doc.id, doc.fields));
+    }
+    write(rows.size() > 1, [&](SqlConnection& writer) {
+        for (const auto& params : rows)
+            writer.change(statements_.upsert, params);
+        return rows.size();
+    });
 }
 
 bool SqlDocumentStore::setIf(const std::string& collection, const Document& doc,
@@ -90,8 +103,7 @@ bool SqlDocumentStore::setIf(const std::string& collection, const Document& doc,
     if (expected && expected->id != doc.id)
         throw DocumentError("invalid-argument", "the expected document has another id");
     const auto params = rowParams(collection, doc.id, doc.fields);
-    auto connection = pool_.acquire();
-    return write(*connection, expected.has_value(), [&](SqlConnection& writer) {
+    return write(expected.has_value(), [&](SqlConnection& writer) {
         if (!expected)
             return writer.change(statements_.insertNew, params) > 0;
         if (!stillStored(writer, collection, *expected))
@@ -104,8 +116,7 @@ bool SqlDocumentStore::setIf(const std::string& collection, const Document& doc,
 bool SqlDocumentStore::removeIf(const std::string& collection, const Document& expected) {
     checkCollectionName(collection);
     checkDocumentId(expected.id);
-    auto connection = pool_.acquire();
-    return write(*connection, true, [&](SqlConnection& writer) {
+    return write(true, [&](SqlConnection& writer) {
         if (!stillStored(writer, collection, expected))
             return false;
         writer.change(statements_.deleteOne, {collection, expected.id});
@@ -124,8 +135,7 @@ bool SqlDocumentStore::update(const std::string& collection, const std::string& 
     checkCollectionName(collection);
     checkDocumentId(id);
     checkFields(fields);
-    auto connection = pool_.acquire();
-    return write(*connection, true, [&](SqlConnection& writer) {
+    return write(true, [&](SqlConnection& writer) {
         auto rows = writer.fetch(statements_.selectBodyForUpdate, {collection, id});
         if (rows.empty())
             return false;
@@ -138,8 +148,7 @@ bool SqlDocumentStore::update(const std::string& collection, const std::string& 
 bool SqlDocumentStore::remove(const std::string& collection, const std::string& id) {
     checkCollectionName(collection);
     checkDocumentId(id);
-    auto connection = pool_.acquire();
-    return write(*connection, false, [&](SqlConnection& writer) {
+    return write(false, [&](SqlConnection& writer) {
         return writer.change(statements_.deleteOne, {collection, id}) > 0;
     });
 }
@@ -148,8 +157,7 @@ std::string SqlDocumentStore::add(const std::string& collection, const Json& fie
     checkCollectionName(collection);
     checkFields(fields);
     auto params = rowParams(collection, "", fields);
-    auto connection = pool_.acquire();
-    return write(*connection, false, [&](SqlConnection& writer) {
+    return write(false, [&](SqlConnection& writer) {
         for (;;) {
             params[1] = newDocumentId();
             if (writer.change(statements_.insertNew, params) > 0)

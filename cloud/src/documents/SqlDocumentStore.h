@@ -42,6 +42,7 @@ public:
                                             const std::string& id) override;
     bool exists(const std::string& collection, const std::string& id) override;
     void set(const std::string& collection, const Document& doc) override;
+    void setAll(const std::vector<PlacedDocument>& documents) override;
     bool setIf(const std::string& collection, const Document& doc,
                const std::optional<Document>& expected) override;
     bool removeIf(const std::string& collection, const Document& expected) override;
@@ -63,10 +64,10 @@ private:
     auto inTransaction(SqlConnection& connection, Body&& body);
     // Runs body(connection) as one durable write and returns what it returned:
     // in a shared transaction of the group commit when there is one writer,
-    // else in a transaction of its own when `transaction` (several
-    // statements), else as a statement of its own.
+    // else on a connection of the pool in a transaction of its own when
+    // `transaction` (several statements), else as a statement of its own.
     template <class Body>
-    auto write(SqlConnection& connection, bool transaction, Body&& body);
+    auto write(bool transaction, Body&& body);
 
     std::unique_ptr<SqlDialect> dialect_;
     SqlStatements statements_;
