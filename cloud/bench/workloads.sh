@@ -3,7 +3,9 @@
 # would: the release server (and PostgreSQL, for that backend) pinned to two
 # cores, wrk pinned to two others, -t2 -c32 for DURATION seconds after a
 # WARMUP, over COUNT artwork documents seeded through the routes; the median
-# of ROUNDS rounds, and the server's resident memory at the end of each run.
+# of ROUNDS rounds, the server's own CPU time per request (less sensitive to
+# a shared machine's load than the rates; PostgreSQL's is not counted) and
+# its resident memory at the end of each run.
 #
 #   cloud/bench/workloads.sh BUILD_DIR [sqlite|postgres|both]
 #
@@ -112,6 +114,8 @@ seed() {
 }
 
 rss_mib() { awk '/VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
+# User and system time of a process, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # run BACKEND VARIANT BINARY WORKLOAD ROUND: one measured run, appended to the results.
 run() {
@@ -130,7 +134,10 @@ run() {
         perf record -q -g -o "$profile" -p "$server_pid" -- sleep "$duration" 2>/dev/null &
         recorder=$!
     fi
+    local ticks_before
+    ticks_before=$(cpu_ticks "$server_pid")
     line=$("${load[@]}" -d"${duration}s" "$base" -- "$workload" "$data/load" "$token" | grep '^RESULT')
+    local ticks=$(($(cpu_ticks "$server_pid") - ticks_before))
     if [ -n "$recorder" ]; then
         wait "$recorder" || true
         echo "top entries by own time, $backend $variant $workload:" >&2
@@ -141,7 +148,10 @@ run() {
     rss=$(rss_mib "$server_pid")
     stop_server
     read -r _ rate p99 failed <<<"$line"
-    echo "$backend $variant $workload $round $rate $p99 $failed $rss" | tee -a "$results" >&2
+    local cpu_us
+    cpu_us=$(awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" -v r="$rate" -v d="$duration" \
+        'BEGIN { printf "%.0f", t / hz * 1e6 / (r * d) }')
+    echo "$backend $variant $workload $round $rate $p99 $failed $rss $cpu_us" | tee -a "$results" >&2
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -150,14 +160,15 @@ table() {
     local backend=$1 variant=$2
     echo
     echo "$backend, $variant: medians of $rounds rounds (-t2 -c32 -d${duration}s, server on cpus $server_cpus, wrk on $load_cpus)"
-    echo "| workload | req/s | p99 ms | failed | RSS MiB |"
-    echo "|---|---|---|---|---|"
+    echo "| workload | req/s | p99 ms | failed | RSS MiB | server CPU µs/request |"
+    echo "|---|---|---|---|---|---|"
     for workload in $workloads; do
         local rows
         rows=$(awk -v b="$backend" -v v="$variant" -v w="$workload" '$1 == b && $2 == v && $3 == w' "$results")
         [ -n "$rows" ] || continue
         echo "| $workload | $(awk '{print $5}' <<<"$rows" | median) | $(awk '{print $6}' <<<"$rows" | median)" \
-            "| $(awk '{print $7}' <<<"$rows" | median) | $(awk '{print $8}' <<<"$rows" | median) |"
+            "| $(awk '{print $7}' <<<"$rows" | median) | $(awk '{print $8}' <<<"$rows" | median)" \
+            "| $(awk '{print $9}' <<<"$rows" | median) |"
     done
 }
 
