@@ -138,10 +138,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         Caller caller = callerOf(auth.require(r), accounts);
         AccessRules::checkCollection(r.param("collection"));
         auto stored = store.getStored(r.param("collection"), r.param("id"));
-        std::optional<Document> doc;
-        if (stored)
-            doc = Document{stored->id, documents::decodeFields(stored->fieldsText)};
-        AccessRules::checkRead(caller, r.param("collection"), r.param("id"), doc);
+        AccessRules::checkStoredRead(caller, r.param("collection"), r.param("id"), stored);
         if (!stored)
             throw HttpError(404, "not-found", "no such document");
         std::string body;
