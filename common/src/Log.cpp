@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -103,10 +104,11 @@ public:
         drained_.wait(lock, [this] { return pending_.size() < maxBacklogBytes; });
         const bool wasEmpty = pending_.empty();
         pending_ += line;
+        queued_ += line.size();
         if (wasEmpty)
             wake_.notify_one();
         if (waitUntilWritten)
-            drained_.wait(lock, [this] { return pending_.empty() && !writing_; });
+            waitForWrite(lock, queued_);
     }
 
 private:
@@ -128,26 +130,31 @@ private:
             std::this_thread::sleep_for(gatherTime);
             lock.lock();
             batch.swap(pending_);
-            writing_ = true;
+            const std::uint64_t end = queued_;
             lock.unlock();
             writeAll(batch);
             batch.clear();
             lock.lock();
-            writing_ = false;
+            written_ = end;
             drained_.notify_all();
         }
     }
 
+    // Until the bytes queued up to `end` are out; lines queued later by
+    // other threads are not waited for.
+    void waitForWrite(std::unique_lock<std::mutex>& lock, std::uint64_t end) {
+        drained_.wait(lock, [this, end] { return written_ >= end; });
+    }
+
     void stopAtExit() {
         std::unique_lock lock(mutex_);
-        drained_.wait(lock, [this] { return pending_.empty() && !writing_; });
+        waitForWrite(lock, queued_);
         direct_ = true;
     }
 
     // Only the forking thread exists in the child: the writer is gone.
     void becomeChild() {
         pending_.clear();
-        writing_ = false;
         direct_ = true;
         mutex_.unlock();
     }
@@ -156,7 +163,8 @@ private:
     std::condition_variable wake_;
     std::condition_variable drained_;
     std::string pending_;
-    bool writing_ = false;
+    std::uint64_t queued_ = 0;  // bytes ever queued
+    std::uint64_t written_ = 0; // of those, bytes written
     bool direct_ = false;
 };
 
