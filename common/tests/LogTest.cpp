@@ -67,8 +67,8 @@ TEST(LogTest, LinesOfManyThreadsArriveWholeAndAnErrorLineBeforeItsCallReturns) {
     std::istringstream lines(text);
     int count = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("\"last\"") != std::string::npos)
-            continue;
+        if (line.find("test \"line\"") == std::string::npos)
+            continue; // the last line, or one of an earlier test written late
         int t = -1, n = -1;
         ASSERT_EQ(std::sscanf(line.c_str() + line.find("thread="), "thread=%d n=%d", &t, &n), 2)
             << line;
