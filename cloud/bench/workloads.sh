@@ -193,6 +193,9 @@ for backend in $backends; do
         mkdir -p "$seed_data"
         seed "$seed_data"
     fi
+    # A table loaded a moment ago has no statistics until autovacuum comes
+    # round, and the first runs would measure the plans made without them.
+    [ "$backend" != postgres ] || psql -q "$postgres_url" -c "ANALYZE documents" >/dev/null
     for round in $(seq "$rounds"); do
         for workload in $workloads; do
             for entry in $variants; do
