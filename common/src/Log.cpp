@@ -1,16 +1,22 @@
 #include "mureva/common/Log.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 namespace mureva::common {
 namespace {
 
 std::atomic<int> currentLevel{int(LogLevel::Info)};
-std::mutex writeMutex;
 
 constexpr const char* levelNames[] = {"debug", "info", "warning", "error"};
 
@@ -58,6 +64,110 @@ void appendTimestamp(std::string& line) {
     line += text;
 }
 
+void writeAll(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return; // nowhere to complain to
+        text.remove_prefix(std::size_t(written));
+    }
+}
+
+// Lines go to stderr from a thread of their own, so that a request never
+// waits for the terminal, pipe or file behind it. A backlog beyond its bound
+// makes callers wait rather than drop lines; error lines are written before
+// their caller goes on, so a crash that follows still leaves them. At exit,
+// and in a child forked without exec (no writer thread there), lines are
+// written at once.
+class LineWriter {
+public:
+    static LineWriter& instance() {
+        // Never destroyed: lines may still come from static destructors.
+        static LineWriter* writer = [] {
+            auto* created = new LineWriter;
+            std::atexit([] { instance().stopAtExit(); });
+            pthread_atfork([] { instance().mutex_.lock(); }, [] { instance().mutex_.unlock(); },
+                           [] { instance().becomeChild(); });
+            return created;
+        }();
+        return *writer;
+    }
+
+    void write(std::string_view line, bool waitUntilWritten) {
+        std::unique_lock lock(mutex_);
+        if (direct_) {
+            writeAll(line);
+            return;
+        }
+        drained_.wait(lock, [this] { return pending_.size() < maxBacklogBytes; });
+        const bool wasEmpty = pending_.empty();
+        pending_ += line;
+        queued_ += line.size();
+        if (wasEmpty)
+            wake_.notify_one();
+        if (waitUntilWritten)
+            waitForWrite(lock, queued_);
+    }
+
+private:
+    static constexpr std::size_t maxBacklogBytes = 4 << 20;
+    static constexpr std::chrono::milliseconds gatherTime{2};
+
+    LineWriter() {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run() {
+        std::string batch;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !pending_.empty(); });
+            // Lines come in bursts (one per request): gathering them for a
+            // moment makes one write, and one wake of this thread, of many.
+            lock.unlock();
+            std::this_thread::sleep_for(gatherTime);
+            lock.lock();
+            batch.swap(pending_);
+            const std::uint64_t end = queued_;
+            lock.unlock();
+            writeAll(batch);
+            batch.clear();
+            lock.lock();
+            written_ = end;
+            drained_.notify_all();
+        }
+    }
+
+    // Until the bytes queued up to `end` are out; lines queued later by
+    // other threads are not waited for.
+    void waitForWrite(std::unique_lock<std::mutex>& lock, std::uint64_t end) {
+        drained_.wait(lock, [this, end] { return written_ >= end; });
+    }
+
+    void stopAtExit() {
+        std::unique_lock lock(mutex_);
+        waitForWrite(lock, queued_);
+        direct_ = true;
+    }
+
+    // Only the forking thread exists in the child: the writer is gone.
+    void becomeChild() {
+        pending_.clear();
+        direct_ = true;
+        mutex_.unlock();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable drained_;
+    std::string pending_;
+    std::uint64_t queued_ = 0;  // bytes ever queued
+    std::uint64_t written_ = 0; // of those, bytes written
+    bool direct_ = false;
+};
+
 } // namespace
 
 void setLogLevel(LogLevel level) {
@@ -77,7 +187,8 @@ bool parseLogLevel(std::string_view name, LogLevel& level) {
 }
 
 LogLine::LogLine(LogLevel level, std::string_view category, std::string_view message)
-    : enabled_(int(level) >= currentLevel.load(std::memory_order_relaxed)) {
+    : enabled_(int(level) >= currentLevel.load(std::memory_order_relaxed))
+    , level_(level) {
     if (!enabled_)
         return;
     line_.reserve(160);
@@ -96,8 +207,7 @@ LogLine::~LogLine() {
     if (!enabled_)
         return;
     line_ += '\n';
-    std::lock_guard lock(writeMutex);
-    std::fwrite(line_.data(), 1, line_.size(), stderr);
+    LineWriter::instance().write(line_, level_ == LogLevel::Error);
 }
 
 LogLine& LogLine::field(std::string_view key, std::string_view value) {

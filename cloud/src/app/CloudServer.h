@@ -20,7 +20,7 @@ struct ServeOptions {
     std::string publicUrl;   // empty: http://ADDRESS:PORT as bound
     std::size_t networkThreads = 2;
     std::size_t maxConnections = mureva::common::ServerOptions{}.maxConnections;
-    std::size_t databaseThreads = 4;
+    std::size_t databaseThreads = 8;
     std::filesystem::path generationSettings; // empty: DATA/generation.json when present
     std::filesystem::path seedConfig; // copied to DATA/config.json when that does not exist yet
 };

@@ -27,6 +27,12 @@ ordered_json toFields(const Account& account) {
             {"createdAt", account.createdAt}};
 }
 
+// A refresh session is stored under the hash of its token only.
+documents::Document sessionDocument(const std::string& token, const std::string& uid,
+                                    long long authTime, long long expiresAt) {
+    return {sha256Hex(token), {{"uid", uid}, {"authTime", authTime}, {"expiresAt", expiresAt}}};
+}
+
 Account fromDocument(const documents::Document& doc) {
     const auto& f = doc.fields;
     return {doc.id,
@@ -68,10 +74,12 @@ std::optional<Account> Accounts::createPasswordAccount(const std::string& email,
     return account;
 }
 
-Account Accounts::createGuest(long long now) {
-    Account account{randomToken(21), "anonymous", "", "", "", false, now};
-    store_.set(accounts, {account.uid, toFields(account)});
-    return account;
+NewSession Accounts::createGuest(long long now, long long sessionExpiresAt) {
+    NewSession guest{{randomToken(21), "anonymous", "", "", "", false, now}, randomToken(32)};
+    store_.setAll({{accounts, {guest.account.uid, toFields(guest.account)}},
+                   {sessions, sessionDocument(guest.refreshToken, guest.account.uid, now,
+                                              sessionExpiresAt)}});
+    return guest;
 }
 
 Accounts::LinkResult Accounts::linkEmail(const std::string& uid, const std::string& email,
@@ -141,8 +149,7 @@ bool Accounts::isAdmin(const std::string& uid) {
 
 std::string Accounts::openSession(const std::string& uid, long long authTime, long long expiresAt) {
     std::string token = randomToken(32);
-    store_.set(sessions, {sha256Hex(token),
-                          {{"uid", uid}, {"authTime", authTime}, {"expiresAt", expiresAt}}});
+    store_.set(sessions, sessionDocument(token, uid, authTime, expiresAt));
     return token;
 }
 

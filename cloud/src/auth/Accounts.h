@@ -28,6 +28,11 @@ struct Session {
     long long expiresAt = 0;
 };
 
+struct NewSession {
+    Account account;
+    std::string refreshToken;
+};
+
 // The form e-mail addresses are compared in everywhere (accounts, sign-in and
 // its throttle): ASCII letters folded to lower case. Accounts keep the
 // address as it was typed, for display.
@@ -41,7 +46,8 @@ public:
     std::optional<Account> createPasswordAccount(const std::string& email,
                                                  const std::string& passwordHash,
                                                  const std::string& displayName, long long now);
-    Account createGuest(long long now);
+    // A guest account and its first session, stored together.
+    NewSession createGuest(long long now, long long sessionExpiresAt);
     enum class LinkResult { Linked, EmailInUse, NotAGuest, Gone };
     // Turns a guest into an e-mail account under the same uid, so whatever
     // the guest made stays theirs; the guest's refresh sessions are closed.

@@ -59,13 +59,19 @@ struct AuthModule::Handlers {
                 {"expiresIn", module.settings_.idTokenSeconds}};
     }
 
+    long long sessionExpiry() const { return now() + module.settings_.refreshTokenSeconds; }
+
     Response session(const Account& account, int status) {
+        return sessionReply(
+            account, context.accounts.openSession(account.uid, now(), sessionExpiry()), status);
+    }
+
+    Response sessionReply(const Account& account, const std::string& refreshToken, int status) {
         ordered_json reply = profileJson(account);
         ordered_json issued = tokens(account.uid, account.provider, now());
         for (auto& [key, value] : issued.items())
             reply[key] = value;
-        reply["refreshToken"] = context.accounts.openSession(
-            account.uid, now(), now() + module.settings_.refreshTokenSeconds);
+        reply["refreshToken"] = refreshToken;
         return jsonResponse(reply, status);
     }
 
@@ -130,9 +136,9 @@ struct AuthModule::Handlers {
     }
 
     Response signInAnonymously(const Request&) {
-        Account guest = context.accounts.createGuest(now());
-        logInfo("tavelo.auth", "guest created").field("uid", guest.uid);
-        return session(guest, 201);
+        NewSession guest = context.accounts.createGuest(now(), sessionExpiry());
+        logInfo("tavelo.auth", "guest created").field("uid", guest.account.uid);
+        return sessionReply(guest.account, guest.refreshToken, 201);
     }
 
     Response linkEmail(const Request& request) {

@@ -15,8 +15,19 @@ Principal Authenticator::require(const mureva::common::Request& request) const {
     constexpr std::string_view scheme = "Bearer ";
     if (!header || !header->starts_with(scheme) || header->size() == scheme.size())
         throw HttpError(401, "unauthenticated", "a Bearer ID token is required");
+    const std::string token(header->substr(scheme.size()));
+    const long long now = clock_();
     IdClaims claims;
-    switch (signer_.verify(std::string(header->substr(scheme.size())), clock_(), claims)) {
+    TokenCheck check = TokenCheck::Invalid;
+    if (auto known = verified_.find(token)) {
+        claims = *known;
+        check = now < claims.expiresAt ? TokenCheck::Valid : TokenCheck::Expired;
+    } else {
+        check = signer_.verify(token, now, claims);
+        if (check == TokenCheck::Valid)
+            verified_.remember(token, claims, now);
+    }
+    switch (check) {
     case TokenCheck::Valid:
         return {claims.uid, claims.provider, claims.authTime};
     case TokenCheck::Expired:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/TokenSigner.h"
+#include "auth/VerifiedTokens.h"
 #include "mureva/common/Http.h"
 
 #include <functional>
@@ -14,8 +15,8 @@ struct Principal {
     long long authTime = 0;
 };
 
-// Checks the "Authorization: Bearer <ID token>" of a request: signature,
-// issuer and expiry, on every request.
+// Checks the "Authorization: Bearer <ID token>" of a request: signature and
+// issuer once per token (see VerifiedTokens), expiry on every request.
 class Authenticator {
 public:
     Authenticator(const TokenSigner& signer, std::function<long long()> clock);
@@ -24,8 +25,12 @@ public:
     long long now() const { return clock_(); }
 
 private:
+    // About 0.5 KB each: a few megabytes at most.
+    static constexpr std::size_t rememberedTokens = 8192;
+
     const TokenSigner& signer_;
     std::function<long long()> clock_;
+    mutable VerifiedTokens verified_{rememberedTokens};
 };
 
 } // namespace tavelo::cloud

@@ -1,5 +1,6 @@
 #include "docapi/AccessRules.h"
 
+#include "StoredFields.h"
 #include "mureva/common/Json.h"
 #include "storage/DownloadLink.h"
 #include "storage/ObjectStore.h"
@@ -90,6 +91,20 @@ void AccessRules::checkRead(const Caller& caller, const std::string& collection,
     if (isArtworks(rules) && (published(stored->fields) || caller.isAdmin()))
         return;
     deny("the document belongs to another user");
+}
+
+void AccessRules::checkStoredRead(const Caller& caller, const std::string& collection,
+                                  const std::string& id,
+                                  const std::optional<documents::StoredDocument>& stored) {
+    const auto& rules = rulesOf(collection);
+    std::optional<Document> read;
+    if (stored) {
+        std::vector<std::string> fields = {"publish"};
+        if (rules.ownerField)
+            fields.emplace_back(rules.ownerField);
+        read = Document{stored->id, documents::readStoredFields(stored->fieldsText, fields)};
+    }
+    checkRead(caller, collection, id, read);
 }
 
 void AccessRules::checkWrite(const Caller& caller, const std::string& collection,

@@ -37,6 +37,11 @@ public:
     // Before reading one document; `stored` is empty when it does not exist.
     static void checkRead(const Caller& caller, const std::string& collection,
                           const std::string& id, const std::optional<documents::Document>& stored);
+    // checkRead on a document's stored text, of which only the fields the
+    // rule looks at are read.
+    static void checkStoredRead(const Caller& caller, const std::string& collection,
+                                const std::string& id,
+                                const std::optional<documents::StoredDocument>& stored);
     // `result` is the whole document as it would be after the write. A picture
     // address an artwork takes must open an object of the artwork's owner: 403
     // otherwise, 400 when it is not a string. Absent or null is allowed.

@@ -6,6 +6,8 @@
 #include "docapi/AccessRules.h"
 #include "module/Blocking.h"
 
+#include <utility>
+
 namespace tavelo::cloud {
 
 using namespace mureva::common;
@@ -18,6 +20,19 @@ constexpr std::size_t maxQueryLimit = 1000;
 
 ordered_json documentJson(const Document& doc) {
     return {{"id", doc.id}, {"fields", doc.fields}};
+}
+
+// The same text as documentJson(doc).dump(), from the text the store keeps.
+void appendStoredJson(std::string& out, const documents::StoredDocument& doc) {
+    out += R"({"id":)";
+    out += ordered_json(doc.id).dump();
+    out += R"(,"fields":)";
+    out += doc.fieldsText;
+    out += '}';
+}
+
+Response storedJsonResponse(std::string body) {
+    return Response::text(200, std::move(body), "application/json");
 }
 
 Caller callerOf(const Principal& principal, Accounts& accounts) {
@@ -122,7 +137,13 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
     addBlocking(router, pool, "GET", one, [&](const Request& r) {
         Caller caller = callerOf(auth.require(r), accounts);
         AccessRules::checkCollection(r.param("collection"));
-        return jsonResponse(documentJson(readableDocument(store, caller, r)));
+        auto stored = store.getStored(r.param("collection"), r.param("id"));
+        AccessRules::checkStoredRead(caller, r.param("collection"), r.param("id"), stored);
+        if (!stored)
+            throw HttpError(404, "not-found", "no such document");
+        std::string body;
+        appendStoredJson(body, *stored);
+        return storedJsonResponse(std::move(body));
     });
 
     addBlocking(router, pool, "PUT", one, [&, rules](const Request& r) {
@@ -196,10 +217,15 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
                 throw HttpError(404, "not-found", "no cursor document " + *query.startAfterId);
             query.startAfterDocument = std::move(cursor);
         }
-        ordered_json list = ordered_json::array();
-        for (const auto& doc : store.query(query))
-            list.push_back(documentJson(doc));
-        return jsonResponse({{"documents", list}});
+        std::string page = R"({"documents":[)";
+        bool first = true;
+        for (const auto& doc : store.queryStored(query)) {
+            if (!std::exchange(first, false))
+                page += ',';
+            appendStoredJson(page, doc);
+        }
+        page += "]}";
+        return storedJsonResponse(std::move(page));
     });
 }
 

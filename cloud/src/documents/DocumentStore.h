@@ -55,6 +55,20 @@ struct Document {
     nlohmann::ordered_json fields{}; // a JSON object
 };
 
+// A document with its fields as the JSON text the store keeps (the text
+// fields.dump() writes), for replies that send documents as they are stored
+// without reading and writing them again.
+struct StoredDocument {
+    std::string id{};
+    std::string fieldsText{};
+};
+
+// A document and the collection it goes to, for writes of several at once.
+struct PlacedDocument {
+    std::string collection{};
+    Document document{};
+};
+
 struct Filter {
     std::string field{};
     nlohmann::ordered_json value{}; // equality, compared with type
@@ -90,9 +104,13 @@ public:
     virtual ~DocumentStore() = default;
 
     virtual std::optional<Document> get(const std::string& collection, const std::string& id) = 0;
+    virtual std::optional<StoredDocument> getStored(const std::string& collection,
+                                                    const std::string& id) = 0;
     virtual bool exists(const std::string& collection, const std::string& id) = 0;
     // Stores the whole document, replacing any document with the same id.
     virtual void set(const std::string& collection, const Document& doc) = 0;
+    // set() of every document in one transaction: all of them or none.
+    virtual void setAll(const std::vector<PlacedDocument>& documents) = 0;
     // Stores the whole document only while the stored one is still `expected`
     // (nullopt: while there is none, so exactly one of several creators wins);
     // false, changing nothing, when another write came first. A caller that
@@ -111,6 +129,7 @@ public:
     virtual std::string add(const std::string& collection,
                             const nlohmann::ordered_json& fields) = 0;
     virtual std::vector<Document> query(const Query& q) = 0;
+    virtual std::vector<StoredDocument> queryStored(const Query& q) = 0;
     // How many different values `field` takes among the documents that the
     // filters of q match, counted by the database; documents without the
     // field do not count. The ordering, limit and cursor of q do not apply.

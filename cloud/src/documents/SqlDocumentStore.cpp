@@ -2,6 +2,8 @@
 
 #include "DocumentValues.h"
 
+#include <utility>
+
 namespace tavelo::documents {
 
 template <class Body>
@@ -17,11 +19,27 @@ auto SqlDocumentStore::inTransaction(SqlConnection& connection, Body&& body) {
     }
 }
 
+template <class Body>
+auto SqlDocumentStore::write(bool transaction, Body&& body) {
+    using Result = decltype(body(std::declval<SqlConnection&>()));
+    if (groupCommit_) {
+        Result result{};
+        groupCommit_->run([&](SqlConnection& writer) { result = body(writer); });
+        return result;
+    }
+    auto connection = pool_.acquire();
+    if (transaction)
+        return inTransaction(*connection, [&] { return body(*connection); });
+    return body(*connection);
+}
+
 SqlDocumentStore::SqlDocumentStore(std::unique_ptr<SqlDialect> dialect, SqlStatements statements,
                                    ConnectionPool<SqlConnection>::Opener open)
     : dialect_(std::move(dialect))
     , statements_(std::move(statements))
-    , pool_(std::move(open)) {
+    , pool_(open) {
+    if (statements_.oneWriter)
+        groupCommit_.emplace(statements_.beginWrite, std::move(open));
     auto connection = pool_.acquire();
     inTransaction(*connection, [&] {
         for (const auto& sql : statements_.schema)
@@ -34,13 +52,21 @@ SqlDocumentStore::SqlDocumentStore(std::unique_ptr<SqlDialect> dialect, SqlState
 
 std::optional<Document> SqlDocumentStore::get(const std::string& collection,
                                               const std::string& id) {
+    auto stored = getStored(collection, id);
+    if (!stored)
+        return std::nullopt;
+    return Document{std::move(stored->id), decodeFields(stored->fieldsText)};
+}
+
+std::optional<StoredDocument> SqlDocumentStore::getStored(const std::string& collection,
+                                                          const std::string& id) {
     checkCollectionName(collection);
     checkDocumentId(id);
     auto connection = pool_.acquire();
     auto rows = connection->fetch(statements_.selectBody, {collection, id});
     if (rows.empty())
         return std::nullopt;
-    return Document{id, decodeFields(rows.front().front())};
+    return StoredDocument{id, std::move(rows.front().front())};
 }
 
 bool SqlDocumentStore::exists(const std::string& collection, const std::string& id) {
@@ -51,13 +77,22 @@ bool SqlDocumentStore::exists(const std::string& collection, const std::string& 
 }
 
 void SqlDocumentStore::set(const std::string& collection, const Document& doc) {
-    checkCollectionName(collection);
-    checkDocumentId(doc.id);
-    checkFields(doc.fields);
-    const auto params = rowParams(collection, doc.id, doc.fields);
-    auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    connection->change(statements_.upsert, params);
+    setAll({{collection, doc}});
+}
+
+void SqlDocumentStore::setAll(const std::vector<PlacedDocument>& documents) {
+    std::vector<std::vector<SqlParam>> rows;
+    for (const auto& [collection, doc] : documents) {
+        checkCollectionName(collection);
+        checkDocumentId(doc.id);
+        checkFields(doc.fields);
+        rows.push_back(rowParams(collection, doc.id, doc.fields));
+    }
+    write(rows.size() > 1, [&](SqlConnection& writer) {
+        for (const auto& params : rows)
+            writer.change(statements_.upsert, params);
+        return rows.size();
+    });
 }
 
 bool SqlDocumentStore::setIf(const std::string& collection, const Document& doc,
@@ -68,14 +103,12 @@ bool SqlDocumentStore::setIf(const std::string& collection, const Document& doc,
     if (expected && expected->id != doc.id)
         throw DocumentError("invalid-argument", "the expected document has another id");
     const auto params = rowParams(collection, doc.id, doc.fields);
-    auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    if (!expected)
-        return connection->change(statements_.insertNew, params) > 0;
-    return inTransaction(*connection, [&] {
-        if (!stillStored(*connection, collection, *expected))
+    return write(expected.has_value(), [&](SqlConnection& writer) {
+        if (!expected)
+            return writer.change(statements_.insertNew, params) > 0;
+        if (!stillStored(writer, collection, *expected))
             return false;
-        connection->change(statements_.updateBody, params);
+        writer.change(statements_.updateBody, params);
         return true;
     });
 }
@@ -83,12 +116,10 @@ bool SqlDocumentStore::setIf(const std::string& collection, const Document& doc,
 bool SqlDocumentStore::removeIf(const std::string& collection, const Document& expected) {
     checkCollectionName(collection);
     checkDocumentId(expected.id);
-    auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    return inTransaction(*connection, [&] {
-        if (!stillStored(*connection, collection, expected))
+    return write(true, [&](SqlConnection& writer) {
+        if (!stillStored(writer, collection, expected))
             return false;
-        connection->change(statements_.deleteOne, {collection, expected.id});
+        writer.change(statements_.deleteOne, {collection, expected.id});
         return true;
     });
 }
@@ -104,14 +135,12 @@ bool SqlDocumentStore::update(const std::string& collection, const std::string& 
     checkCollectionName(collection);
     checkDocumentId(id);
     checkFields(fields);
-    auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    return inTransaction(*connection, [&] {
-        auto rows = connection->fetch(statements_.selectBodyForUpdate, {collection, id});
+    return write(true, [&](SqlConnection& writer) {
+        auto rows = writer.fetch(statements_.selectBodyForUpdate, {collection, id});
         if (rows.empty())
             return false;
         const Json merged = mergeTopLevel(decodeFields(rows.front().front()), fields);
-        connection->change(statements_.updateBody, rowParams(collection, id, merged));
+        writer.change(statements_.updateBody, rowParams(collection, id, merged));
         return true;
     });
 }
@@ -119,34 +148,41 @@ bool SqlDocumentStore::update(const std::string& collection, const std::string& 
 bool SqlDocumentStore::remove(const std::string& collection, const std::string& id) {
     checkCollectionName(collection);
     checkDocumentId(id);
-    auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    return connection->change(statements_.deleteOne, {collection, id}) > 0;
+    return write(false, [&](SqlConnection& writer) {
+        return writer.change(statements_.deleteOne, {collection, id}) > 0;
+    });
 }
 
 std::string SqlDocumentStore::add(const std::string& collection, const Json& fields) {
     checkCollectionName(collection);
     checkFields(fields);
     auto params = rowParams(collection, "", fields);
-    auto connection = pool_.acquire();
-    const auto turn = writeTurn();
-    for (;;) {
-        params[1] = newDocumentId();
-        if (connection->change(statements_.insertNew, params) > 0)
-            return std::get<std::string>(params[1]);
-    }
+    return write(false, [&](SqlConnection& writer) {
+        for (;;) {
+            params[1] = newDocumentId();
+            if (writer.change(statements_.insertNew, params) > 0)
+                return std::get<std::string>(params[1]);
+        }
+    });
 }
 
 std::vector<Document> SqlDocumentStore::query(const Query& q) {
+    std::vector<Document> documents;
+    for (auto& stored : queryStored(q))
+        documents.push_back(Document{std::move(stored.id), decodeFields(stored.fieldsText)});
+    return documents;
+}
+
+std::vector<StoredDocument> SqlDocumentStore::queryStored(const Query& q) {
     checkQuery(q);
     const SqlStatement statement = buildQuery(*dialect_, q);
     auto connection = pool_.acquire();
     if (q.startAfterId && !q.startAfterDocument &&
         connection->fetch(statements_.selectBody, {q.collection, *q.startAfterId}).empty())
         throw DocumentError("not-found", "no cursor document " + *q.startAfterId);
-    std::vector<Document> documents;
+    std::vector<StoredDocument> documents;
     for (auto& row : connection->fetch(statement.sql, statement.params))
-        documents.push_back(Document{std::move(row[0]), decodeFields(row[1])});
+        documents.push_back(StoredDocument{std::move(row[0]), std::move(row[1])});
     return documents;
 }
 
@@ -156,10 +192,6 @@ std::vector<SqlParam> SqlDocumentStore::rowParams(const std::string& collection,
     if (statements_.hasFieldsCopy)
         params.emplace_back(dialect_->fieldsParameterText(fields));
     return params;
-}
-
-std::unique_lock<std::mutex> SqlDocumentStore::writeTurn() {
-    return statements_.oneWriter ? std::unique_lock(writeMutex_) : std::unique_lock<std::mutex>();
 }
 
 } // namespace tavelo::documents

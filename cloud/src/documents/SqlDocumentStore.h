@@ -5,9 +5,10 @@
 // of the fields.
 
 #include "ConnectionPool.h"
+#include "GroupCommit.h"
 #include "SqlConnection.h"
 
-#include <mutex>
+#include <optional>
 
 namespace tavelo::documents {
 
@@ -23,8 +24,9 @@ struct SqlStatements {
     std::string updateBody;
     std::string deleteOne;
     bool hasFieldsCopy;
-    // The database takes one writer at a time: writers of this process queue
-    // here instead of polling the database's lock.
+    // The database takes one writer at a time: writers of this process share
+    // transactions (GroupCommit) instead of polling the database's lock and
+    // syncing one commit each.
     bool oneWriter;
 };
 
@@ -36,8 +38,11 @@ public:
                      ConnectionPool<SqlConnection>::Opener open);
 
     std::optional<Document> get(const std::string& collection, const std::string& id) override;
+    std::optional<StoredDocument> getStored(const std::string& collection,
+                                            const std::string& id) override;
     bool exists(const std::string& collection, const std::string& id) override;
     void set(const std::string& collection, const Document& doc) override;
+    void setAll(const std::vector<PlacedDocument>& documents) override;
     bool setIf(const std::string& collection, const Document& doc,
                const std::optional<Document>& expected) override;
     bool removeIf(const std::string& collection, const Document& expected) override;
@@ -45,23 +50,29 @@ public:
     bool remove(const std::string& collection, const std::string& id) override;
     std::string add(const std::string& collection, const Json& fields) override;
     std::vector<Document> query(const Query& q) override;
+    std::vector<StoredDocument> queryStored(const Query& q) override;
     std::size_t countDistinct(const Query& q, const std::string& field) override;
 
 private:
     std::vector<SqlParam> rowParams(const std::string& collection, const std::string& id,
                                     const Json& fields) const;
-    std::unique_lock<std::mutex> writeTurn();
     // Inside a write transaction: whether the stored document is still `expected`.
     bool stillStored(SqlConnection& connection, const std::string& collection,
                      const Document& expected);
     // Runs body inside beginWrite ... COMMIT, rolling back if it throws.
     template <class Body>
     auto inTransaction(SqlConnection& connection, Body&& body);
+    // Runs body(connection) as one durable write and returns what it returned:
+    // in a shared transaction of the group commit when there is one writer,
+    // else on a connection of the pool in a transaction of its own when
+    // `transaction` (several statements), else as a statement of its own.
+    template <class Body>
+    auto write(bool transaction, Body&& body);
 
     std::unique_ptr<SqlDialect> dialect_;
     SqlStatements statements_;
     ConnectionPool<SqlConnection> pool_;
-    std::mutex writeMutex_;
+    std::optional<GroupCommit> groupCommit_;
 };
 
 // The dialects of the two backends.

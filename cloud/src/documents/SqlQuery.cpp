@@ -84,8 +84,14 @@ private:
     std::vector<std::string> cursorKey(const Query& q, const std::string& collection) {
         std::vector<std::string> parts;
         if (q.orderBy && q.startAfterDocument) {
-            const std::string fields = dialect_.documentParameter(
-                add(dialect_.fieldsParameterText(q.startAfterDocument->fields)));
+            // The key reads the ordered field alone, so only that field goes
+            // to the database, not the whole cursor document.
+            const auto& cursorFields = q.startAfterDocument->fields;
+            nlohmann::ordered_json ordered = nlohmann::ordered_json::object();
+            if (auto value = cursorFields.find(q.orderBy->field); value != cursorFields.end())
+                ordered[q.orderBy->field] = *value;
+            const std::string fields =
+                dialect_.documentParameter(add(dialect_.fieldsParameterText(ordered)));
             parts = dialect_.orderKey(fields, q.orderBy->field);
         }
         const std::string id =

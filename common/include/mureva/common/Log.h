@@ -17,7 +17,8 @@ LogLevel logLevel();
 // "debug", "info", "warning", "error"; false when the name is none of them.
 bool parseLogLevel(std::string_view name, LogLevel& level);
 
-// Collects fields and writes the whole line at once when it goes out of scope.
+// Collects fields and hands the whole line, formatted once, to the writer
+// thread when it goes out of scope; a line below the level costs a compare.
 class LogLine {
 public:
     LogLine(LogLevel level, std::string_view category, std::string_view message);
@@ -38,6 +39,7 @@ public:
 
 private:
     bool enabled_;
+    LogLevel level_;
     std::string line_;
 };
 
