@@ -18,8 +18,8 @@ packages=(
     libpng-dev libjpeg-dev
     # tests, benchmarks and screenshots
     libgtest-dev libgmock-dev libbenchmark-dev postgresql wrk
-    # the check of the app's folder floors
-    python3
+    # the check of the app's folder floors; qmllint over the app's QML
+    python3 qt6-declarative-dev-tools
     # a virtual X server with Mesa's GL, and Qt's xcb and offscreen platform plugins
     xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libqt6gui6
     # the X11 smoke test: real X events, screenshots, the app's item map

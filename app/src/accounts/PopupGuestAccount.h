@@ -15,7 +15,7 @@ class UserData;
 // Turns the signed-in guest into an e-mail account in place, so its
 // pictures stay its own. A refusal or an unreachable server leaves the
 // dialog open with the reason, and the guest signed in as before.
-class PopupGuestAccount : public UIDialog {
+class PopupGuestAccount : public Tavelo::UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupGuestAccountController)
     QML_UNCREATABLE("made by OpenDialog")

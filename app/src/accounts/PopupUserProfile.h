@@ -14,7 +14,7 @@ class ImageUserProfile;
 
 // The signed-in account: name, e-mail, how the user signed in, and sign-out
 // and deletion. The outcomes go to the opener through the dialog's own events.
-class PopupUserProfile : public UIDialog {
+class PopupUserProfile : public Tavelo::UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupUserProfileController)
     QML_UNCREATABLE("made by OpenDialog")

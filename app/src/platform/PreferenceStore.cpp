@@ -1,8 +1,8 @@
 #include "platform/PreferenceStore.h"
 
+#include "platform/Dates.h"
 #include "platform/Log.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <sqlite3.h>
@@ -130,7 +130,7 @@ PreferenceStore::PreferenceStore(const QString& folder)
         m_db->close();
         m_values.clear();
         const QString aside = file + QStringLiteral(".corrupt-") +
-                              QDateTime::currentDateTimeUtc().toString("yyyyMMdd-hhmmss-zzz");
+                              Dates::format(Dates::utcNow(), QStringLiteral("yyyyMMdd-hhmmss-zzz"));
         QFile::rename(file, aside);
         QFile::remove(file + "-wal");
         QFile::remove(file + "-shm");

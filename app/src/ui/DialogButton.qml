@@ -19,11 +19,10 @@ Button {
     // The whole height is the button: the style's insets would shrink it.
     topInset: 0
     bottomInset: 0
-    implicitWidth: Math.max(Theme.touchMinimum, label.implicitWidth + 2 * Theme.spacingXl)
+    implicitWidth: Math.max(Theme.touchMinimum, contentItem.implicitWidth + 2 * Theme.spacingXl)
     onClicked: model.click()
 
     contentItem: Text {
-        id: label
         text: button.text
         font.family: Theme.fontFamily
         font.pixelSize: Theme.fieldSize

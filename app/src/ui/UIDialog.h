@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace Tavelo {
 
@@ -13,6 +14,9 @@ namespace Tavelo {
 // runs on the first frame after the dialog was activated.
 class UIDialog : public QObject {
     Q_OBJECT
+    // Known to QML, without a name of its own, so that the dialogs' layouts
+    // see the popup they all inherit.
+    QML_ANONYMOUS
     Q_PROPERTY(Tavelo::UIPopup* popup READ popup CONSTANT)
 public:
     explicit UIDialog(QObject* parent = nullptr);

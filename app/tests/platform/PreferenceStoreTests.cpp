@@ -1,3 +1,4 @@
+#include "platform/Dates.h"
 #include "platform/Log.h"
 #include "platform/RuntimeFixture.h"
 
@@ -83,14 +84,17 @@ TEST_F(PreferenceStoreTest, ACorruptDatabaseIsMovedAsideAndAFreshOneStarted) {
         ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly | QIODevice::Truncate));
         corrupt.write(QByteArray(4096, 'x'));
     }
+    // The copy put aside is named after the injected clock's time, in UTC.
+    Dates::setClock([] { return QDateTime({2026, 1, 2}, {3, 4, 5, 6}, Qt::UTC); });
     Log::Capture log;
     prefs = std::make_unique<PreferenceStore>(dataDir.path());
+    Dates::setClock({});
     ASSERT_EQ(log.texts(Log::Level::Warning).size(), 1);
     EXPECT_TRUE(log.texts(Log::Level::Warning)
                     .first()
                     .startsWith("PreferenceStore: " + file + " could not be read"));
     const QStringList aside = QDir(dataDir.path()).entryList({"prefs.sqlite.corrupt-*"});
-    ASSERT_EQ(aside.size(), 1);
+    ASSERT_EQ(aside, QStringList{"prefs.sqlite.corrupt-20260102-030405-006"});
     EXPECT_EQ(QFile(dataDir.filePath(aside.first())).size(), 4096);
 
     prefs->setInt("fresh", 1);

@@ -1,50 +1,29 @@
 #include "screens_inpaint/InpaintFixture.h"
 
-#include "app/MainScene.h"
-#include "core/CloudServicesManager.h"
-#include "core/RemoteConfigManager.h"
 #include "screens/generate/maskeditor/InpaintScenes.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
 
 namespace Tavelo::Testing {
 
-InpaintFixture::InpaintFixture(bool startUp) {
+InpaintFixture::InpaintFixture(bool startUp)
+    : GenerateFixture(DEFAULT_TAG_COUNT, [] {
+        // The screens around the editor are bare stand-ins.
+        for (const QString& name :
+             {AppManager::GENERATE_SCREEN_INPAINT, AppManager::GENERATE_SCREEN_GUIDEDMODE,
+              AppManager::GENERATE_SCREEN_TXT2IMG})
+            SceneRegistry::add(name, QString(), [] { return new QObject; });
+        registerInpaintScenes();
+    }) {
     if (startUp)
         this->startUp();
 }
 
 void InpaintFixture::startUp() {
-    SceneRegistry::clear();
-    AppManager::PREVIOUS_SCREEN.clear();
-    SceneRegistry::add(AppManager::MAIN_SCENE, QString(), [] { return new MainScene; });
-    for (const QString& name :
-         {AppManager::LOGIN_SCREEN, AppManager::GENERATE_SCREEN_INPAINT,
-          AppManager::GENERATE_SCREEN_GUIDEDMODE, AppManager::GENERATE_SCREEN_TXT2IMG})
-        SceneRegistry::add(name, QString(), [] { return new QObject; });
-    registerInpaintScenes();
-
-    m_services = new CloudServicesManager;
-    m_remoteConfig = new RemoteConfigManager;
-    scenes->loadScene(AppManager::MAIN_SCENE);
-    m_services->markInitialized();
-    m_remoteConfig->applyFetchedValues({});
-    const bool started = engine->runUntil(
-        [&] {
-            return AppManager::instance() && AppManager::instance()->initialized() &&
-                   scenes->activeSceneName() == AppManager::LOGIN_SCREEN;
-        },
-        2);
-    EXPECT_TRUE(started);
-}
-
-InpaintFixture::~InpaintFixture() {
-    runDeferredDeletes();
-    SceneRegistry::clear();
-    AppManager::PREVIOUS_SCREEN.clear();
+    beginStartUp();
+    finishStartUp();
 }
 
 QByteArray InpaintFixture::previewPicture(int width, int height, const QString& fileName) {
@@ -118,10 +97,6 @@ bool InpaintFixture::loggedError(const QString& text) const {
         if (line.level == Log::Level::Error && line.text == text)
             return true;
     return false;
-}
-
-void InpaintFixture::runDeferredDeletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace Tavelo::Testing

@@ -1,24 +1,12 @@
 #pragma once
 
-#include "core/AppManager.h"
-#include "platform/Log.h"
-#include "platform/RuntimeFixture.h"
 #include "screens/generate/maskeditor/UIInpaintScreen.h"
+#include "support/GenerateFixture.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <optional>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-namespace Tavelo {
-class CloudServicesManager;
-class RemoteConfigManager;
-} // namespace Tavelo
 
 namespace Tavelo::Testing {
 
@@ -27,12 +15,11 @@ namespace Tavelo::Testing {
 // bare stand-ins, and one previewed artwork whose picture file is
 // "tmpImageInput.jpg" in the data folder, as when the inpainting screen has
 // just picked a picture.
-class InpaintFixture : public RuntimeFixture {
+class InpaintFixture : public GenerateFixture {
 protected:
     // Without `startUp` the test calls startUp() itself (after giving the
     // scene manager a QML engine, say).
     explicit InpaintFixture(bool startUp = true);
-    ~InpaintFixture() override;
 
     void startUp();
 
@@ -54,12 +41,8 @@ protected:
     static Png readPng(const QString& path);
     PromptConfig& inpaint() const;
     bool loggedError(const QString& text) const;
-    static void runDeferredDeletes();
 
     static inline const QString PICTURE_FILE = QStringLiteral("tmpImageInput.jpg");
-    Log::Capture log;
-    CloudServicesManager* m_services = nullptr;
-    RemoteConfigManager* m_remoteConfig = nullptr;
 };
 
 } // namespace Tavelo::Testing

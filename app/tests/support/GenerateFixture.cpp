@@ -31,22 +31,27 @@ QString catalogTags(int count) {
 } // namespace
 
 GenerateFixture::GenerateFixture(bool startUp, int tagCount)
+    : GenerateFixture(tagCount, [this] {
+        registerGenerateScenes([this](RequestType type) {
+            generated.push_back(type);
+            historyWhenGenerated.push_back(AppManager::instance()->promptHistory);
+            storedConfigWhenGenerated.push_back(PreferenceStore::instance().getString(
+                PromptConfig::storageKey(RequestType::TXT2IMG)));
+        });
+    }) {
+    if (!startUp)
+        return;
+    beginStartUp();
+    finishStartUp();
+}
+
+GenerateFixture::GenerateFixture(int tagCount, const std::function<void()>& registerScreens)
     : m_tagCount(tagCount) {
     SceneRegistry::clear();
     AppManager::PREVIOUS_SCREEN.clear();
     SceneRegistry::add(AppManager::MAIN_SCENE, QString(), [] { return new MainScene; });
     SceneRegistry::add(AppManager::LOGIN_SCREEN, QString(), [] { return new QObject; });
-    registerGenerateScenes([this](RequestType type) {
-        generated.push_back(type);
-        historyWhenGenerated.push_back(AppManager::instance()->promptHistory);
-        storedConfigWhenGenerated.push_back(
-            PreferenceStore::instance().getString(PromptConfig::storageKey(RequestType::TXT2IMG)));
-    });
-
-    if (!startUp)
-        return;
-    beginStartUp();
-    finishStartUp();
+    registerScreens();
 }
 
 void GenerateFixture::beginStartUp() {

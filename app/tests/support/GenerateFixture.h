@@ -6,6 +6,7 @@
 #include "screens/generate/form/UIGenerateScreen.h"
 
 #include <QStringList>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -28,7 +29,12 @@ namespace Tavelo::Testing {
 // loaded) and finishStartUp() (services up, first fetch done) itself.
 class GenerateFixture : public RuntimeFixture {
 protected:
-    explicit GenerateFixture(bool startUp = true, int tagCount = 14);
+    static constexpr int DEFAULT_TAG_COUNT = 14;
+    explicit GenerateFixture(bool startUp = true, int tagCount = DEFAULT_TAG_COUNT);
+    // For the fixture of a screen that lies beyond the generation screens:
+    // `registerScreens` registers the screens the test needs in place of the
+    // generation screens (stand-ins among them), and the test starts up.
+    GenerateFixture(int tagCount, const std::function<void()>& registerScreens);
     ~GenerateFixture() override;
 
     void beginStartUp();

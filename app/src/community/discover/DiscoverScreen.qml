@@ -6,7 +6,7 @@ import Mureva
 MyArtScreen {
     id: feed
     // The feed's controller is a UIDiscoverScreen.
-    readonly property UIButton adminButton: controller.adminButton
+    readonly property UIButton adminButton: (controller as UIDiscoverScreen).adminButton
 
     Text {
         objectName: "DiscoverAdminButton"

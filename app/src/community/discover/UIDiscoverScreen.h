@@ -10,7 +10,7 @@ namespace Tavelo {
 // Art's grid and cards, a page at a time on the document store's cursor.
 // Likes, information, deletion of the user's own artworks and the viewer
 // are My Art's; the viewer's window is taken from the cards fetched here.
-class UIDiscoverScreen : public UIMyArtScreen {
+class UIDiscoverScreen : public Tavelo::UIMyArtScreen {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the scene manager")

@@ -11,7 +11,7 @@ class UIEditArtworkScreen;
 
 // Share or save the viewer's artwork; both go back to the viewer. It stays
 // open until its close control is used.
-class PopupExportImage : public UIDialog {
+class PopupExportImage : public Tavelo::UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupExportImageController)
     QML_UNCREATABLE("made by OpenDialog")

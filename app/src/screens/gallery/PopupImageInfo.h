@@ -17,7 +17,7 @@ class UINotifications;
 // The full generation settings of one artwork, with copying the prompt or the
 // tags and regenerating from them. Catalog entries an old artwork names but
 // the catalog no longer has are shown by their id.
-class PopupImageInfo : public UIDialog {
+class PopupImageInfo : public Tavelo::UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupImageInfoController)
     QML_UNCREATABLE("made by OpenDialog")

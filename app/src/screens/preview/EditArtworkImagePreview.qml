@@ -131,6 +131,10 @@ Item {
         z: 2
         active: slot.model.buttonFavOn !== null && slot.model.buttonFavOff !== null
         visible: slot.model.mask.active && slot.favouritesShown
+        // qmllint disable unqualified
+        // A Loader makes these components in this file's context, so they reach
+        // its ids; the tool cannot tell without `pragma ComponentBehavior: Bound`,
+        // and Qt 6.4 refuses to load a bound component.
         sourceComponent: Item {
             implicitWidth: Theme.touchMinimum
             implicitHeight: Theme.touchMinimum
@@ -157,5 +161,6 @@ Item {
                 tint: Theme.failure
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -13,7 +13,7 @@ namespace Tavelo {
 // dialog closes and reports it shared. "Open folder" only shows where the file
 // is (the file manager may not even open), so closing afterwards, like closing
 // at once, reports not shared; so does a copy that fails.
-class PopupShare : public UIDialog {
+class PopupShare : public Tavelo::UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupShareController)
     QML_UNCREATABLE("made by the desktop share sheet")

@@ -6,6 +6,10 @@ import Mureva
 Rectangle {
     id: bar
     default property alias content: row.data
+    // The buttons' row: its width and the gap between them, for buttons that
+    // share it out.
+    readonly property alias contentWidth: row.width
+    readonly property alias spacing: row.spacing
     width: parent ? parent.width : 0
     height: Theme.buttonHeight + 2 * Theme.spacingM
     color: Theme.background

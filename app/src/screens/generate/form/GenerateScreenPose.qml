@@ -6,11 +6,18 @@ import Mureva
 // model, depth, and the conditioning's weight and steps.
 GenerateScreenFrame {
     id: root
+    // The shell knows the controller as the common generation screen; this
+    // mode's own controls are on its subclass.
+    readonly property UIGenerateScreenPose modeController: controller as UIGenerateScreenPose
     title: "Pose"
     showSizeButtons: false
+    // qmllint disable unqualified
+    // A Loader makes these components in this file's context, so they reach
+    // its ids; the tool cannot tell without `pragma ComponentBehavior: Bound`,
+    // and Qt 6.4 refuses to load a bound component.
     inputCard: Component {
         GenerateInputPictureCard {
-            screen: root.controller
+            screen: root.modeController
         }
     }
     modeSettings: Component {
@@ -31,9 +38,9 @@ GenerateScreenFrame {
                 AppDropdown {
                     width: parent.width
                     implicitHeight: Theme.buttonHeight
-                    model: root.controller.dropdownPosePreprocessor.options
-                    currentIndex: root.controller.dropdownPosePreprocessor.value
-                    onActivated: index => root.controller.dropdownPosePreprocessor.value = index
+                    model: root.modeController.dropdownPosePreprocessor.options
+                    currentIndex: root.modeController.dropdownPosePreprocessor.value
+                    onActivated: index => root.modeController.dropdownPosePreprocessor.value = index
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fieldSize
                 }
@@ -53,28 +60,28 @@ GenerateScreenFrame {
                 Switch {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    checked: root.controller.toggleDepgthPreprocessor.isOn
-                    enabled: root.controller.toggleDepgthPreprocessor.interactable
-                    onToggled: root.controller.toggleDepgthPreprocessor.isOn = checked
+                    checked: root.modeController.toggleDepgthPreprocessor.isOn
+                    enabled: root.modeController.toggleDepgthPreprocessor.interactable
+                    onToggled: root.modeController.toggleDepgthPreprocessor.isOn = checked
                 }
             }
             GenerateSliderRow {
                 width: parent.width
-                model: root.controller.sliderWeight
+                model: root.modeController.sliderWeight
                 label: "Pose weight"
                 stepSize: 0.05
                 decimals: 2
             }
             GenerateSliderRow {
                 width: parent.width
-                model: root.controller.sliderStartStep
+                model: root.modeController.sliderStartStep
                 label: "Starts at step"
                 stepSize: 0.05
                 decimals: 2
             }
             GenerateSliderRow {
                 width: parent.width
-                model: root.controller.sliderEndStep
+                model: root.modeController.sliderEndStep
                 label: "Ends at step"
                 stepSize: 0.05
                 decimals: 2

@@ -10,7 +10,7 @@ namespace Tavelo {
 
 // The advanced generation controls on their own. The app opens it nowhere
 // and its controls change no setting; closing it is all it does.
-class PopupSettings : public UIDialog, public AdvancedSettingControls {
+class PopupSettings : public Tavelo::UIDialog, public AdvancedSettingControls {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupSettingsController)
     QML_UNCREATABLE("made by OpenDialog")

@@ -17,7 +17,7 @@ class UINotifications;
 
 // The upscale settings for the artwork the viewer shows: OK makes them the
 // upscale configuration, with that artwork's settings and picture.
-class PopupUpScale : public UIDialog {
+class PopupUpScale : public Tavelo::UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupUpScaleController)
     QML_UNCREATABLE("made by OpenDialog")

@@ -13,7 +13,7 @@ namespace Tavelo {
 // area with its add and clear buttons, the pick through the photo gallery
 // into the shared "tmpImageInput.jpg", and the refusal to generate without
 // a picture. Each mode adds its own settings and generate step.
-class UIGenerateScreenImageInput : public UIGenerateScreen {
+class UIGenerateScreenImageInput : public Tavelo::UIGenerateScreen {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the scene manager")

@@ -6,7 +6,7 @@ namespace Tavelo {
 
 // Image to image: the picture redrawn after the prompt, as strongly as the
 // denoise slider says.
-class UIGenerateScreenImg2Img : public UIGenerateScreenImageInput {
+class UIGenerateScreenImg2Img : public Tavelo::UIGenerateScreenImageInput {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the scene manager")

@@ -7,7 +7,7 @@ namespace Tavelo {
 // Inpainting: the picture with the mask painted over it in the mask editor,
 // how strongly the masked part is redrawn, and whether the whole picture or
 // only the masked area is redrawn at full resolution.
-class UIGenerateScreenInpaint : public UIGenerateScreenImageInput {
+class UIGenerateScreenInpaint : public Tavelo::UIGenerateScreenImageInput {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the scene manager")

@@ -7,7 +7,7 @@ namespace Tavelo {
 // Pose copying: a new picture in the pose (and, with depth, the depth) of
 // the input picture, through the conditioning models' weight and the part
 // of the sampling steps they act on.
-class UIGenerateScreenPose : public UIGenerateScreenImageInput {
+class UIGenerateScreenPose : public Tavelo::UIGenerateScreenImageInput {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the scene manager")

@@ -7,7 +7,7 @@ namespace Tavelo {
 // Upscaling: the picture drawn again at two or four times its size, tile by
 // tile. Any size of picture is taken; the result must stay within the back
 // end's limit in at least one direction.
-class UIGenerateScreenUpscale : public UIGenerateScreenImageInput {
+class UIGenerateScreenUpscale : public Tavelo::UIGenerateScreenImageInput {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the scene manager")

@@ -12,7 +12,7 @@ namespace Tavelo {
 // One panel of a guided theme: its counter, title and a line of help, the
 // parts of the generation form it shows, and Back and Next. What the two
 // buttons do is set by the guided screen each time the panel is shown.
-class GuidedModeStep : public UIView {
+class GuidedModeStep : public Tavelo::UIView {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Step panels are owned by the guided screen")

@@ -57,6 +57,10 @@ Item {
                 }
             }
 
+            // qmllint disable unqualified
+            // A Loader makes these components in this file's context, so they reach
+            // its ids; the tool cannot tell without `pragma ComponentBehavior: Bound`,
+            // and Qt 6.4 refuses to load a bound component.
             Repeater {
                 model: panel.step.sections
                 delegate: Loader {
@@ -100,13 +104,13 @@ Item {
         anchors.bottom: parent.bottom
 
         DialogButton {
-            width: (parent.width - parent.spacing) / 3
+            width: (actions.contentWidth - actions.spacing) / 3
             model: panel.step.buttonBack
             primary: false
         }
         DialogButton {
             objectName: "guidedNext"
-            width: (parent.width - parent.spacing) * 2 / 3
+            width: (actions.contentWidth - actions.spacing) * 2 / 3
             model: panel.step.buttonNext
         }
     }

@@ -19,7 +19,7 @@ struct Theme;
 // area, and a second area with a mask for the repainting themes); the theme
 // and its step are stored, so leaving for the mask editor or closing the app
 // comes back to the same panel.
-class UIGenerateScreenGuidedMode : public UIGenerateScreenImg2Img {
+class UIGenerateScreenGuidedMode : public Tavelo::UIGenerateScreenImg2Img {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the scene manager")

@@ -9,7 +9,7 @@ namespace Tavelo {
 // The strip of guided mode: it suggests catalog entries of the chosen styles
 // or content types, switches them directly when tapped (saved later by the
 // guided screen), and opens the popup on the matching preset filter.
-class AiNetworkViewGuidedScreen : public AiNetworkViewHomeScreen {
+class AiNetworkViewGuidedScreen : public Tavelo::AiNetworkViewHomeScreen {
     Q_OBJECT
     QML_NAMED_ELEMENT(AiNetworkViewGuidedScreenController)
     QML_UNCREATABLE("Strips are owned by their screen's controller")

@@ -21,7 +21,7 @@ namespace Tavelo {
 // remembered between runs, and a grid that gets its cards a page at a time,
 // the next page when the user pulls past the end. Closing saves the
 // configuration and raises onClose.
-class PopupAiNetwork : public UIDialog {
+class PopupAiNetwork : public Tavelo::UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupAiNetworkController)
     QML_UNCREATABLE("made by OpenDialog")

@@ -11,7 +11,7 @@ namespace Tavelo {
 
 // The prompts that started jobs, newest first; choosing one puts it back
 // into the generation screen's prompt field.
-class PopupPromptHistory : public UIDialog {
+class PopupPromptHistory : public Tavelo::UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupPromptHistoryController)
     QML_UNCREATABLE("made by OpenDialog")

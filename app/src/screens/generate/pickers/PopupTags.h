@@ -21,7 +21,7 @@ namespace Tavelo {
 // text, a sort order and a clear command over the catalog's tags as chips.
 // Tapping a chip selects or deselects its tag at once; the list is laid out
 // again only by the tabs, the search, the sort and clear.
-class PopupTags : public UIDialog {
+class PopupTags : public Tavelo::UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupTagsController)
     QML_UNCREATABLE("made by OpenDialog")
