@@ -12,7 +12,7 @@ namespace Tavelo {
 // The sheet of the user's jobs, newest first: what each is, how far it got,
 // and open, retry or cancel as its status allows. It reads the pipeline's job
 // queue live, so a job that moves on while the sheet is open shows it.
-class PopupJobs : public UIDialog {
+class PopupJobs : public Tavelo::UIDialog {
     Q_OBJECT
     QML_NAMED_ELEMENT(PopupJobsController)
     QML_UNCREATABLE("made by OpenDialog")
