@@ -15,6 +15,7 @@
 #include "mureva/common/Log.h"
 #include "ops/OpsModule.h"
 #include "storage/ObjectStore.h"
+#include "storage/StorageBackend.h"
 #include "storage/StorageModule.h"
 
 #include <chrono>
@@ -43,6 +44,10 @@ static void seedRemoteConfig(const std::filesystem::path& dataDir,
 
 int serve(const ServeOptions& options) {
     auto store = openStore(options.dataDir, options.postgresUrl);
+    auto objectBytes = openObjectBytes(options.dataDir, options.storageSettings);
+    // A store that is down is logged (once, by the look itself) and makes
+    // /healthz answer 503; the server starts all the same and serves it when it comes.
+    objectBytes->problem();
     seedRemoteConfig(options.dataDir, options.seedConfig);
     Accounts accounts(*store);
     TokenSigner signer(options.dataDir / "keys" / "id-token.ed25519");
@@ -72,7 +77,7 @@ int serve(const ServeOptions& options) {
     ModuleContext context{settings, *store, accounts, authenticator, databasePool, metrics};
     // One object store for the storage routes and the document rules that check
     // artworks' links to its objects.
-    ObjectStore objects(*store, options.dataDir / "objects");
+    ObjectStore objects(*store, *objectBytes, options.dataDir / "keys");
 
     // Every module of the server, in one place.
     std::vector<std::unique_ptr<ServiceModule>> modules;
@@ -82,11 +87,12 @@ int serve(const ServeOptions& options) {
     modules.push_back(std::make_unique<StorageModule>(objects));
     modules.push_back(std::make_unique<ConfigModule>());
     modules.push_back(std::make_unique<AnalyticsModule>());
-    modules.push_back(std::make_unique<OpsModule>());
+    modules.push_back(std::make_unique<OpsModule>(*objectBytes));
     // Destroyed (modules.clear() below) after the server has stopped: it holds replies.
     modules.push_back(
         generation::GenerationModule::create(options.dataDir, options.generationSettings));
-    modules.push_back(catalog::CatalogPainter::create(options.dataDir, options.generationSettings));
+    modules.push_back(
+        catalog::CatalogPainter::create(options.dataDir, options.generationSettings, objects));
     for (auto& module : modules)
         module->registerRoutes(router, context);
     server.start();
@@ -95,7 +101,8 @@ int serve(const ServeOptions& options) {
               << std::endl;
     logInfo("tavelo.cloud", "serving")
         .field("port", int(server.port()))
-        .field("store", options.postgresUrl.empty() ? "sqlite" : "postgresql");
+        .field("store", options.postgresUrl.empty() ? "sqlite" : "postgresql")
+        .field("objects", objectBytes->where());
     server.runUntilSignalled();
     databasePool.stop();
     modules.clear();

@@ -23,6 +23,8 @@ struct ServeOptions {
     std::size_t databaseThreads = 8;
     std::filesystem::path generationSettings; // empty: DATA/generation.json when present
     std::filesystem::path seedConfig; // copied to DATA/config.json when that does not exist yet
+    std::filesystem::path
+        storageSettings; // empty: DATA/storage.json when present, else DATA/objects
 };
 
 // The document store the server and the command line share.

@@ -22,7 +22,7 @@ constexpr const char* usage = R"(usage:
   tavelo-cloud serve --data DIR [--listen ADDRESS:PORT] [--postgres URL] [--public-url URL]
                      [--postgres-password-file FILE]
                      [--log-level debug|info|warning|error] [--generation FILE]
-                     [--seed-config FILE] [--max-connections N]
+                     [--seed-config FILE] [--max-connections N] [--storage FILE]
   tavelo-cloud config set KEY (--value VALUE | --file FILE) --data DIR
   tavelo-cloud config get [KEY] --data DIR
   tavelo-cloud analytics report --data DIR [--postgres URL] [--postgres-password-file FILE]
@@ -74,6 +74,7 @@ ServeOptions serveOptions(const Arguments& a) {
     options.publicUrl = a.option("public-url");
     options.generationSettings = a.option("generation");
     options.seedConfig = a.option("seed-config");
+    options.storageSettings = a.option("storage");
     if (std::string listen = a.option("listen"); !listen.empty()) {
         std::size_t colon = listen.rfind(':');
         if (colon == std::string::npos)
