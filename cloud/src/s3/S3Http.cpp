@@ -1,7 +1,6 @@
 #include "s3/S3Http.h"
 
 #include <algorithm>
-#include <array>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -13,6 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <limits>
+#include <vector>
 
 namespace tavelo::s3 {
 
@@ -57,7 +57,10 @@ asio::awaitable<ExchangeReply> converse(Stream& stream, beast::tcp_stream& lowes
     lowest.expires_after(timeout);
     co_await http::async_write(stream, message, asio::use_awaitable);
 
+    // Beast reads as much as the buffer has room for: left at its first size,
+    // a large body would come in pieces of 512 bytes.
     beast::flat_buffer buffer;
+    buffer.reserve(1u << 20);
     http::response_parser<http::buffer_body> parser;
     // Not boost::none: Boost 1.74 compares a known length with it and refuses every body.
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -72,7 +75,8 @@ asio::awaitable<ExchangeReply> converse(Stream& stream, beast::tcp_stream& lowes
         reply.headers.emplace_back(lower({field.name_string().data(), field.name_string().size()}),
                                    std::string(field.value().data(), field.value().size()));
     const bool toSink = sink && reply.status / 100 == 2;
-    std::array<char, 64 * 1024> chunk;
+    // Large pieces: fewer reads, and the sink appends fewer times.
+    std::vector<char> chunk(1u << 20);
     while (!parser.is_done()) {
         parser.get().body().data = chunk.data();
         parser.get().body().size = chunk.size();

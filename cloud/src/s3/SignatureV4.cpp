@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <openssl/sha.h>
 #include <sodium.h>
-#include <stdexcept>
 
 namespace tavelo::s3 {
 
@@ -81,11 +81,11 @@ std::string signedHeaderNames(const NameValues& canonical) {
 
 } // namespace
 
+// OpenSSL's, not libsodium's: it uses the processor's SHA instructions, and
+// every uploaded byte goes through here.
 std::string sha256Hex(std::string_view bytes) {
-    if (sodium_init() < 0)
-        throw std::runtime_error("libsodium failed to initialise");
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    ::SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
     return hex(digest, sizeof digest);
 }
 

@@ -19,7 +19,7 @@ void FolderBytes::write(const std::string& name, std::string_view bytes) {
     writeFileDurably(folder_ / name, bytes);
 }
 
-std::optional<std::string> FolderBytes::read(const std::string& name) {
+std::optional<std::string> FolderBytes::read(const std::string& name, std::size_t) {
     std::ifstream in(folder_ / name, std::ios::binary);
     if (!in)
         return std::nullopt;

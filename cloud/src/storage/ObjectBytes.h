@@ -24,8 +24,9 @@ public:
 
     // Stores the bytes whole under `name` before it returns; throws otherwise.
     virtual void write(const std::string& name, std::string_view bytes) = 0;
-    // nullopt when nothing is stored under `name`.
-    virtual std::optional<std::string> read(const std::string& name) = 0;
+    // nullopt when nothing is stored under `name`; `expectedSize` is what its
+    // record says, room to make at once.
+    virtual std::optional<std::string> read(const std::string& name, std::size_t expectedSize) = 0;
     // Nothing stored under `name` is no error.
     virtual void remove(const std::string& name) = 0;
     // At start: puts aside what no record names (`named`), where that is safe.

@@ -115,7 +115,8 @@ std::optional<std::string> ObjectStore::download(const DownloadLink& link) {
         auto record = recordOpenedBy(link.token);
         if (!record || text(record->fields, "path") != link.path)
             return std::nullopt;
-        if (auto bytes = bytes_.read(bytesNameOf(record->fields)))
+        if (auto bytes = bytes_.read(bytesNameOf(record->fields),
+                                     std::size_t(record->fields.value("size", 0LL))))
             return bytes;
     }
     return std::nullopt;

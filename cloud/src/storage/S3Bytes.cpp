@@ -35,9 +35,10 @@ void S3Bytes::write(const std::string& name, std::string_view bytes) {
     unavailableOnFailure([&] { client_.put(keyOf(name), bytes); });
 }
 
-std::optional<std::string> S3Bytes::read(const std::string& name) {
+std::optional<std::string> S3Bytes::read(const std::string& name, std::size_t expectedSize) {
     return unavailableOnFailure([&]() -> std::optional<std::string> {
         std::string bytes;
+        bytes.reserve(expectedSize);
         if (!client_.get(keyOf(name), [&](std::string_view piece) { bytes += piece; }))
             return std::nullopt;
         return bytes;

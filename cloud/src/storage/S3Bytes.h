@@ -15,7 +15,7 @@ public:
     explicit S3Bytes(s3::S3Settings settings);
 
     void write(const std::string& name, std::string_view bytes) override;
-    std::optional<std::string> read(const std::string& name) override;
+    std::optional<std::string> read(const std::string& name, std::size_t expectedSize) override;
     void remove(const std::string& name) override;
     // Puts nothing aside: other instances share the bucket, and any of them
     // may be between an object's bytes and its record right now.
