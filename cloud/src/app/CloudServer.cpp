@@ -42,6 +42,11 @@ static void seedRemoteConfig(const std::filesystem::path& dataDir,
         std::filesystem::copy_file(seed, config);
 }
 
+std::filesystem::path keysFolder(const std::filesystem::path& dataDir,
+                                 const std::filesystem::path& keysDir) {
+    return keysDir.empty() ? dataDir / "keys" : keysDir;
+}
+
 int serve(const ServeOptions& options) {
     auto store = openStore(options.dataDir, options.postgresUrl);
     auto objectBytes = openObjectBytes(options.dataDir, options.storageSettings);
@@ -50,7 +55,8 @@ int serve(const ServeOptions& options) {
     objectBytes->problem();
     seedRemoteConfig(options.dataDir, options.seedConfig);
     Accounts accounts(*store);
-    TokenSigner signer(options.dataDir / "keys" / "id-token.ed25519");
+    const std::filesystem::path keys = keysFolder(options.dataDir, options.keysDir);
+    TokenSigner signer(keys / idTokenKeyFile);
     Authenticator authenticator(signer, [] {
         return std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())
@@ -77,7 +83,7 @@ int serve(const ServeOptions& options) {
     ModuleContext context{settings, *store, accounts, authenticator, databasePool, metrics};
     // One object store for the storage routes and the document rules that check
     // artworks' links to its objects.
-    ObjectStore objects(*store, *objectBytes, options.dataDir / "keys");
+    ObjectStore objects(*store, *objectBytes, keys);
 
     // Every module of the server, in one place.
     std::vector<std::unique_ptr<ServiceModule>> modules;

@@ -1,8 +1,10 @@
 #pragma once
 
-// ID tokens: JSON Web Tokens signed with Ed25519 ("alg":"EdDSA"). The key
-// pair lives in one file of the data folder, created on first use and
-// readable by the owner only; its public half is served as a JWKS document.
+// ID tokens: JSON Web Tokens signed with Ed25519 ("alg":"EdDSA") by the
+// current key of the key file (SigningKeys), verified by it or the previous
+// one; their public halves are served as a JWKS document.
+
+#include "auth/SigningKeys.h"
 
 #include <chrono>
 #include <filesystem>
@@ -33,9 +35,7 @@ public:
     nlohmann::ordered_json jwks() const;
 
 private:
-    std::string secretKey_; // 64 bytes: seed and public key
-    std::string publicKey_; // 32 bytes
-    std::string keyId_;
+    SigningKeys keys_;
 };
 
 } // namespace tavelo::cloud
