@@ -3,6 +3,7 @@
 #include "DocumentStore.h"
 #include "GenerationModule.h"
 #include "analytics/AnalyticsModule.h"
+#include "app/StoreWhenReachable.h"
 #include "auth/Accounts.h"
 #include "auth/AuthModule.h"
 #include "auth/Authenticator.h"
@@ -47,8 +48,25 @@ std::filesystem::path keysFolder(const std::filesystem::path& dataDir,
     return keysDir.empty() ? dataDir / "keys" : keysDir;
 }
 
+static void printListening(const std::string& address, unsigned short port) {
+    std::cout << "tavelo-cloud listening on http://" << address << ":" << port << std::endl;
+}
+
 int serve(const ServeOptions& options) {
-    auto store = openStore(options.dataDir, options.postgresUrl);
+    ServerOptions serverOptions;
+    serverOptions.address = options.address;
+    serverOptions.port = options.port;
+    serverOptions.threads = options.networkThreads;
+    serverOptions.maxConnections = options.maxConnections;
+    serverOptions.logCategory = "tavelo.http";
+    ReachedStore reached = openStoreWhenReachable(
+        [&] { return openStore(options.dataDir, options.postgresUrl); }, serverOptions,
+        [&](unsigned short port) { printListening(options.address, port); });
+    if (!reached.store)
+        return 0; // stopped before the database answered
+    auto& store = reached.store;
+    if (reached.waiting)
+        serverOptions.port = reached.waiting->port();
     auto objectBytes = openObjectBytes(options.dataDir, options.storageSettings);
     // A store that is down is logged (once, by the look itself) and makes
     // /healthz answer 503; the server starts all the same and serves it when it comes.
@@ -65,18 +83,17 @@ int serve(const ServeOptions& options) {
     Metrics metrics("tavelo_");
     Router router;
 
-    ServerOptions serverOptions;
-    serverOptions.address = options.address;
-    serverOptions.port = options.port;
-    serverOptions.threads = options.networkThreads;
-    serverOptions.maxConnections = options.maxConnections;
-    serverOptions.logCategory = "tavelo.http";
     HttpServer server(serverOptions, router, &metrics);
-    server.listen();
+    // After waiting for the database its port is known; the waiting server
+    // keeps answering 503 on it until the modules are ready.
+    if (!reached.waiting)
+        server.listen();
 
     ServerSettings settings{options.dataDir, options.publicUrl};
     if (settings.publicUrl.empty())
-        settings.publicUrl = "http://" + options.address + ":" + std::to_string(server.port());
+        settings.publicUrl =
+            "http://" + options.address + ":" +
+            std::to_string(reached.waiting ? reached.waiting->port() : server.port());
     // Declared after the server: destroyed first, so no job holds a reply
     // when the server goes away.
     WorkerPool databasePool(options.databaseThreads, 4096);
@@ -101,10 +118,13 @@ int serve(const ServeOptions& options) {
         catalog::CatalogPainter::create(options.dataDir, options.generationSettings, objects));
     for (auto& module : modules)
         module->registerRoutes(router, context);
+    if (reached.waiting) {
+        reached.waiting->stop();
+        server.listen();
+    }
     server.start();
-
-    std::cout << "tavelo-cloud listening on http://" << options.address << ":" << server.port()
-              << std::endl;
+    if (!reached.waiting)
+        printListening(options.address, server.port());
     logInfo("tavelo.cloud", "serving")
         .field("port", int(server.port()))
         .field("store", options.postgresUrl.empty() ? "sqlite" : "postgresql")
