@@ -21,6 +21,22 @@ std::filesystem::path temporaryNameOf(const std::filesystem::path& file) {
     return temporary;
 }
 
+// The secret in a new owner-only file beside `file`, synced; returns its name.
+std::filesystem::path writtenBeside(const std::filesystem::path& file, const std::string& secret) {
+    const std::filesystem::path temporary = temporaryNameOf(file);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot write the key file " + file.string());
+    bool written =
+        ::write(fd, secret.data(), secret.size()) == ssize_t(secret.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("cannot write the key file " + file.string());
+    }
+    return temporary;
+}
+
 // Written whole under a temporary name, then linked to its own name, which
 // fails when the file exists: of several instances starting on one keys
 // folder, one creates the key and the others read it, never a part of it.
@@ -30,15 +46,9 @@ bool createSecretFile(const std::filesystem::path& file, const std::string& secr
         std::filesystem::create_directories(file.parent_path());
         std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
     }
-    const std::filesystem::path temporary = temporaryNameOf(file);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        throw std::runtime_error("cannot create the key file " + file.string());
-    bool written =
-        ::write(fd, secret.data(), secret.size()) == ssize_t(secret.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    const bool linked = written && ::link(temporary.c_str(), file.c_str()) == 0;
-    const bool existed = written && !linked && errno == EEXIST;
+    const std::filesystem::path temporary = writtenBeside(file, secret);
+    const bool linked = ::link(temporary.c_str(), file.c_str()) == 0;
+    const bool existed = !linked && errno == EEXIST;
     ::unlink(temporary.c_str());
     if (!linked && !existed)
         throw std::runtime_error("cannot write the key file " + file.string());
@@ -80,14 +90,8 @@ std::string readOrCreateSecretRecords(const std::filesystem::path& file, std::si
 }
 
 void replaceSecretFile(const std::filesystem::path& file, const std::string& secret) {
-    const std::filesystem::path temporary = temporaryNameOf(file);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        throw std::runtime_error("cannot write the key file " + file.string());
-    bool written =
-        ::write(fd, secret.data(), secret.size()) == ssize_t(secret.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || std::rename(temporary.c_str(), file.c_str()) != 0) {
+    const std::filesystem::path temporary = writtenBeside(file, secret);
+    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
         ::unlink(temporary.c_str());
         throw std::runtime_error("cannot write the key file " + file.string());
     }
