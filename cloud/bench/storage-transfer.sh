@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Upload and download of a 5 MB picture through tavelo-cloud with the objects
-# in the data folder and in an S3-compatible store (s3rver from
-# cloud/tests/s3, behind no proxy), all on loopback. Prints the median and
-# the fastest time of each step for each store.
-#   cloud/bench/storage-transfer.sh BUILD_DIR [ROUNDS]
+# in the data folder and in an S3-compatible store, all on loopback: s3rver
+# from cloud/tests/s3, or the store STORAGE_SETTINGS names (such as the one
+# cloud/tests/s3/radosgw.sh starts). Prints the median and the fastest time
+# of each step for each store.
+#   cloud/bench/storage-transfer.sh BUILD_DIR [ROUNDS] [STORAGE_SETTINGS]
 # Use a Release build; needs `npm ci` in cloud/tests/s3 (scripts/test.sh does it).
 set -euo pipefail
 build=${1:?build folder}
 rounds=${2:-20}
+settings=${3:-}
 here=$(cd "$(dirname "$0")/../tests/s3" && pwd)
 work=$(mktemp -d)
 pids=()
@@ -18,13 +20,16 @@ started() { # LOG: the address once the program printed "listening on"
     sed -n 's/.*listening on //p' "$1" | head -1
 }
 
-node "$here/server.js" "$work/s3rver" >"$work/s3.log" 2>&1 &
-pids+=($!)
-s3=$(started "$work/s3.log")
-printf 'S3RVER\nS3RVER\n' >"$work/credentials"
-cat >"$work/storage.json" <<JSON
+if [ -z "$settings" ]; then
+    node "$here/server.js" "$work/s3rver" >"$work/s3.log" 2>&1 &
+    pids+=($!)
+    s3=$(started "$work/s3.log")
+    printf 'S3RVER\nS3RVER\n' >"$work/credentials"
+    settings=$work/storage.json
+    cat >"$settings" <<JSON
 {"backend": "s3", "endpoint": "$s3", "bucket": "mureva", "credentialsFile": "$work/credentials"}
 JSON
+fi
 
 # A 5 MB PNG of noise, which no layer can compress.
 python3 - "$work/picture.png" <<'PY'
@@ -67,4 +72,4 @@ measure() { # NAME [SERVE ARGUMENTS]
 
 echo "5 MB picture ($(stat -c %s "$work/picture.png") bytes), $rounds rounds"
 measure folder
-measure s3 --storage "$work/storage.json"
+measure s3 --storage "$settings"
