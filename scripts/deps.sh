@@ -20,6 +20,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev postgresql wrk
     # the check of the app's folder floors; qmllint over the app's QML
     python3 qt6-declarative-dev-tools
+    # scripts/instances.sh: several back ends behind a load balancer
+    haproxy
     # the storage tests' S3-compatible server and client (npm packages, cloud/tests/s3)
     nodejs
     # a virtual X server with Mesa's GL, and Qt's xcb and offscreen platform plugins
