@@ -73,8 +73,13 @@ std::string CloudProcess::postgresUrl() const {
 }
 
 void CloudProcess::killAndRestart() {
+    kill();
+    start();
+}
+
+void CloudProcess::kill() {
     ::kill(server_.pid(), SIGKILL);
-    restart();
+    server_.stop(); // reaps it
 }
 
 void CloudProcess::restart() {

@@ -52,6 +52,10 @@ public:
     void stop() { server_.stop(); }
     // Kills the server with SIGKILL, as a crash would, and starts it again.
     void killAndRestart();
+    // Kills it with SIGKILL and leaves it down until start(), which starts
+    // it on the same data (on another port).
+    void kill();
+    void start() { server_.start(); }
     // The --postgres URL, empty on SQLite.
     std::string postgresUrl() const;
 
