@@ -60,10 +60,16 @@ TEST(LateDatabaseTest, StartsBeforeTheDatabaseAndServesOnceItAnswers) {
     ServerProcess forwarder(MUREVA_NODE, {TAVELO_CLOUD_TESTS "/tcp-forward.js",
                                           std::to_string(laterPort), std::to_string(databasePort)});
     forwarder.start();
+    // As a load balancer's health check sees it: while the waiting server
+    // hands the port to the whole one, a look may find nothing listening.
     int status = 0;
     for (int i = 0; i < 200 && status != 200; ++i) { // retries wait 8 s at most
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        status = cloud.call("GET", "/healthz").status;
+        try {
+            status = cloud.call("GET", "/healthz").status;
+        } catch (const std::runtime_error&) {
+            status = 0;
+        }
     }
     EXPECT_EQ(status, 200);
     EXPECT_EQ(cloud

@@ -65,7 +65,8 @@ int serve(const ServeOptions& options) {
     if (!reached.store)
         return 0; // stopped before the database answered
     auto& store = reached.store;
-    if (reached.waiting)
+    const bool waited = reached.waiting != nullptr;
+    if (waited)
         serverOptions.port = reached.waiting->port();
     auto objectBytes = openObjectBytes(options.dataDir, options.storageSettings);
     // A store that is down is logged (once, by the look itself) and makes
@@ -86,14 +87,13 @@ int serve(const ServeOptions& options) {
     HttpServer server(serverOptions, router, &metrics);
     // After waiting for the database its port is known; the waiting server
     // keeps answering 503 on it until the modules are ready.
-    if (!reached.waiting)
+    if (!waited)
         server.listen();
 
     ServerSettings settings{options.dataDir, options.publicUrl};
     if (settings.publicUrl.empty())
-        settings.publicUrl =
-            "http://" + options.address + ":" +
-            std::to_string(reached.waiting ? reached.waiting->port() : server.port());
+        settings.publicUrl = "http://" + options.address + ":" +
+                             std::to_string(waited ? serverOptions.port : server.port());
     // Declared after the server: destroyed first, so no job holds a reply
     // when the server goes away.
     WorkerPool databasePool(options.databaseThreads, 4096);
@@ -118,12 +118,16 @@ int serve(const ServeOptions& options) {
         catalog::CatalogPainter::create(options.dataDir, options.generationSettings, objects));
     for (auto& module : modules)
         module->registerRoutes(router, context);
-    if (reached.waiting) {
-        reached.waiting->stop();
+    // Gone, not only stopped: its socket must be closed before the port is
+    // bound again. Between the two nothing listens for a moment; only health
+    // checks can meet it, since a balancer sent nothing to an instance that
+    // answered 503.
+    if (waited) {
+        reached.waiting.reset();
         server.listen();
     }
     server.start();
-    if (!reached.waiting)
+    if (!waited)
         printListening(options.address, server.port());
     logInfo("tavelo.cloud", "serving")
         .field("port", int(server.port()))
