@@ -25,8 +25,9 @@ std::string readKeys(const std::filesystem::path& file) {
     return readOrCreateSecretRecords(file, crypto_sign_SECRETKEYBYTES, keysKept, newSecret);
 }
 
-std::shared_ptr<const KeySet> parse(const std::string& bytes) {
+std::shared_ptr<const KeySet> parse(const std::string& bytes, std::uint64_t generation = 0) {
     auto set = std::make_shared<KeySet>();
+    set->generation = generation;
     for (std::size_t at = 0; at < bytes.size(); at += crypto_sign_SECRETKEYBYTES) {
         SigningKey key;
         key.secret = bytes.substr(at, crypto_sign_SECRETKEYBYTES);
@@ -71,7 +72,7 @@ std::shared_ptr<const KeySet> SigningKeys::keys(bool lookNow) const {
     if (state == state_)
         return keys_;
     try {
-        keys_ = parse(readKeys(file_));
+        keys_ = parse(readKeys(file_), ++generation_);
         state_ = state;
         mureva::common::logInfo("tavelo.auth", "signing keys read")
             .field("current", keys_->current().keyId)

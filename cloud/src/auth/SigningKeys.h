@@ -9,6 +9,7 @@
 // it does not know.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,9 @@ struct SigningKey {
 
 struct KeySet {
     std::vector<SigningKey> keys; // the current first, then the previous one when there is one
+    // Grows with every set read after the first: what was verified under an
+    // older set is checked again, since its key may have been retired.
+    std::uint64_t generation = 0;
 
     const SigningKey& current() const { return keys.front(); }
     const SigningKey* find(const std::string& keyId) const;
@@ -56,6 +60,7 @@ private:
     mutable std::shared_ptr<const KeySet> keys_;
     mutable FileState state_;
     mutable std::chrono::steady_clock::time_point lookedAt_;
+    mutable std::uint64_t generation_ = 0;
 };
 
 } // namespace tavelo::cloud

@@ -33,6 +33,8 @@ public:
     std::string sign(const IdClaims& claims) const;
     TokenCheck verify(const std::string& token, long long now, IdClaims& claims) const;
     nlohmann::ordered_json jwks() const;
+    // Changes when the key set does (KeySet::generation).
+    std::uint64_t keyGeneration() const { return keys_.keys()->generation; }
 
 private:
     SigningKeys keys_;
