@@ -20,11 +20,18 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev postgresql wrk
     # the check of the app's folder floors; qmllint over the app's QML
     python3 qt6-declarative-dev-tools
+    # scripts/instances.sh: several back ends behind a load balancer
+    haproxy
+    # the storage tests' S3-compatible server and client (npm packages, cloud/tests/s3)
+    nodejs
     # a virtual X server with Mesa's GL, and Qt's xcb and offscreen platform plugins
     xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libqt6gui6
     # the X11 smoke test: real X events, screenshots, the app's item map
     xdotool x11-apps netpbm jq
 )
+
+# Debian's npm, unless a Node.js of another origin brought its own (which conflicts with it).
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

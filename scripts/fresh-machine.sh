@@ -114,6 +114,13 @@ case $FRESH_MACHINE_SOURCES in
 *) cp "$FRESH_MACHINE_SOURCES" "$root/etc/apt/sources.list" ;;
 esac
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# The host's own certificate authorities too: where its network reaches the
+# package registries through a proxy of its own, their certificates are
+# signed by an authority only the host knows (npm checks them over HTTPS).
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/ca-certificates.crt"
+fi
 
 mount_in_root() {
     mount "$@" || fail "mounting ${*: -1} in the root: no mount rights; run as root outside an unprivileged container"

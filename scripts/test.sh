@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 preset="${1:-dev}"
 
 bash scripts/deps.sh
+# The storage tests' S3-compatible server and client, as the lock file pins them.
+if [ ! -d cloud/tests/s3/node_modules ] || [ cloud/tests/s3/package-lock.json -nt cloud/tests/s3/node_modules ]; then
+    (cd cloud/tests/s3 && npm ci --no-audit --no-fund --loglevel=error)
+fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 

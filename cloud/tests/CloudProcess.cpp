@@ -31,14 +31,28 @@ std::filesystem::path newDataDir() {
     return dir;
 }
 
+std::string postgresUrlOf(const documents::testing::TestDatabase* database) {
+    return database && database->location().starts_with("postgres") ? database->location() : "";
+}
+
 } // namespace
 
 CloudProcess::CloudProcess(const std::string& backend, std::vector<std::string> arguments)
     : dataDir_(newDataDir())
     , database_(documents::testing::TestDatabase::create(backend))
+    , postgresUrl_(postgresUrlOf(database_.get()))
     , server_(TAVELO_CLOUD_BINARY, serverArguments(std::move(arguments))) {
     if (!database_)
         return;
+    server_.start();
+    started_ = true;
+}
+
+CloudProcess::CloudProcess(const CloudProcess& first, std::vector<std::string> arguments)
+    : dataDir_(first.postgresUrl_.empty() ? first.dataDir_ : newDataDir())
+    , ownsDataDir_(!first.postgresUrl_.empty())
+    , postgresUrl_(first.postgresUrl_)
+    , server_(TAVELO_CLOUD_BINARY, serverArguments(std::move(arguments))) {
     server_.start();
     started_ = true;
 }
@@ -55,12 +69,17 @@ std::vector<std::string> CloudProcess::serverArguments(std::vector<std::string> 
 }
 
 std::string CloudProcess::postgresUrl() const {
-    return database_ && database_->location().starts_with("postgres") ? database_->location() : "";
+    return postgresUrl_;
 }
 
 void CloudProcess::killAndRestart() {
+    kill();
+    start();
+}
+
+void CloudProcess::kill() {
     ::kill(server_.pid(), SIGKILL);
-    restart();
+    server_.stop(); // reaps it
 }
 
 void CloudProcess::restart() {
@@ -71,7 +90,8 @@ void CloudProcess::restart() {
 CloudProcess::~CloudProcess() {
     server_.stop();
     std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
+    if (ownsDataDir_)
+        std::filesystem::remove_all(dataDir_, ec);
 }
 
 ApiReply CloudProcess::call(const std::string& method, const std::string& target,

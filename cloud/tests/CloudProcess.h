@@ -40,6 +40,9 @@ public:
     // backend: "sqlite" or "postgres"; the server runs with `arguments` added.
     explicit CloudProcess(const std::string& backend = "sqlite",
                           std::vector<std::string> arguments = {});
+    // Another instance on the database of `first` (on SQLite in its data
+    // folder, on PostgreSQL in a data folder of its own), `arguments` added.
+    CloudProcess(const CloudProcess& first, std::vector<std::string> arguments);
     ~CloudProcess();
 
     // Only on "postgres" without MUREVA_TEST_POSTGRES_URL: nothing runs.
@@ -49,6 +52,10 @@ public:
     void stop() { server_.stop(); }
     // Kills the server with SIGKILL, as a crash would, and starts it again.
     void killAndRestart();
+    // Kills it with SIGKILL and leaves it down until start(), which starts
+    // it on the same data (on another port).
+    void kill();
+    void start() { server_.start(); }
     // The --postgres URL, empty on SQLite.
     std::string postgresUrl() const;
 
@@ -68,7 +75,9 @@ private:
     std::vector<std::string> serverArguments(std::vector<std::string> extra) const;
 
     std::filesystem::path dataDir_; // made before the server starts, removed after it stops
+    bool ownsDataDir_ = true;
     std::unique_ptr<documents::testing::TestDatabase> database_;
+    std::string postgresUrl_;
     tavelo::generation::testing::ServerProcess server_;
     bool started_ = false;
 };

@@ -3,6 +3,7 @@
 #include "DocumentStore.h"
 #include "GenerationModule.h"
 #include "analytics/AnalyticsModule.h"
+#include "app/StoreWhenReachable.h"
 #include "auth/Accounts.h"
 #include "auth/AuthModule.h"
 #include "auth/Authenticator.h"
@@ -15,6 +16,7 @@
 #include "mureva/common/Log.h"
 #include "ops/OpsModule.h"
 #include "storage/ObjectStore.h"
+#include "storage/StorageBackend.h"
 #include "storage/StorageModule.h"
 
 #include <chrono>
@@ -41,11 +43,39 @@ static void seedRemoteConfig(const std::filesystem::path& dataDir,
         std::filesystem::copy_file(seed, config);
 }
 
+std::filesystem::path keysFolder(const std::filesystem::path& dataDir,
+                                 const std::filesystem::path& keysDir) {
+    return keysDir.empty() ? dataDir / "keys" : keysDir;
+}
+
+static void printListening(const std::string& address, unsigned short port) {
+    std::cout << "tavelo-cloud listening on http://" << address << ":" << port << std::endl;
+}
+
 int serve(const ServeOptions& options) {
-    auto store = openStore(options.dataDir, options.postgresUrl);
+    ServerOptions serverOptions;
+    serverOptions.address = options.address;
+    serverOptions.port = options.port;
+    serverOptions.threads = options.networkThreads;
+    serverOptions.maxConnections = options.maxConnections;
+    serverOptions.logCategory = "tavelo.http";
+    ReachedStore reached = openStoreWhenReachable(
+        [&] { return openStore(options.dataDir, options.postgresUrl); }, serverOptions,
+        [&](unsigned short port) { printListening(options.address, port); });
+    if (!reached.store)
+        return 0; // stopped before the database answered
+    auto& store = reached.store;
+    const bool waited = reached.waiting != nullptr;
+    if (waited)
+        serverOptions.port = reached.waiting->port();
+    auto objectBytes = openObjectBytes(options.dataDir, options.storageSettings);
+    // A store that is down is logged (once, by the look itself) and makes
+    // /healthz answer 503; the server starts all the same and serves it when it comes.
+    objectBytes->problem();
     seedRemoteConfig(options.dataDir, options.seedConfig);
     Accounts accounts(*store);
-    TokenSigner signer(options.dataDir / "keys" / "id-token.ed25519");
+    const std::filesystem::path keys = keysFolder(options.dataDir, options.keysDir);
+    TokenSigner signer(keys / idTokenKeyFile);
     Authenticator authenticator(signer, [] {
         return std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())
@@ -54,25 +84,23 @@ int serve(const ServeOptions& options) {
     Metrics metrics("tavelo_");
     Router router;
 
-    ServerOptions serverOptions;
-    serverOptions.address = options.address;
-    serverOptions.port = options.port;
-    serverOptions.threads = options.networkThreads;
-    serverOptions.maxConnections = options.maxConnections;
-    serverOptions.logCategory = "tavelo.http";
     HttpServer server(serverOptions, router, &metrics);
-    server.listen();
+    // After waiting for the database its port is known; the waiting server
+    // keeps answering 503 on it until the modules are ready.
+    if (!waited)
+        server.listen();
 
     ServerSettings settings{options.dataDir, options.publicUrl};
     if (settings.publicUrl.empty())
-        settings.publicUrl = "http://" + options.address + ":" + std::to_string(server.port());
+        settings.publicUrl = "http://" + options.address + ":" +
+                             std::to_string(waited ? serverOptions.port : server.port());
     // Declared after the server: destroyed first, so no job holds a reply
     // when the server goes away.
     WorkerPool databasePool(options.databaseThreads, 4096);
     ModuleContext context{settings, *store, accounts, authenticator, databasePool, metrics};
     // One object store for the storage routes and the document rules that check
     // artworks' links to its objects.
-    ObjectStore objects(*store, options.dataDir / "objects");
+    ObjectStore objects(*store, *objectBytes, keys);
 
     // Every module of the server, in one place.
     std::vector<std::unique_ptr<ServiceModule>> modules;
@@ -82,20 +110,29 @@ int serve(const ServeOptions& options) {
     modules.push_back(std::make_unique<StorageModule>(objects));
     modules.push_back(std::make_unique<ConfigModule>());
     modules.push_back(std::make_unique<AnalyticsModule>());
-    modules.push_back(std::make_unique<OpsModule>());
+    modules.push_back(std::make_unique<OpsModule>(*objectBytes));
     // Destroyed (modules.clear() below) after the server has stopped: it holds replies.
     modules.push_back(
         generation::GenerationModule::create(options.dataDir, options.generationSettings));
-    modules.push_back(catalog::CatalogPainter::create(options.dataDir, options.generationSettings));
+    modules.push_back(
+        catalog::CatalogPainter::create(options.dataDir, options.generationSettings, objects));
     for (auto& module : modules)
         module->registerRoutes(router, context);
+    // Gone, not only stopped: its socket must be closed before the port is
+    // bound again. Between the two nothing listens for a moment; only health
+    // checks can meet it, since a balancer sent nothing to an instance that
+    // answered 503.
+    if (waited) {
+        reached.waiting.reset();
+        server.listen();
+    }
     server.start();
-
-    std::cout << "tavelo-cloud listening on http://" << options.address << ":" << server.port()
-              << std::endl;
+    if (!waited)
+        printListening(options.address, server.port());
     logInfo("tavelo.cloud", "serving")
         .field("port", int(server.port()))
-        .field("store", options.postgresUrl.empty() ? "sqlite" : "postgresql");
+        .field("store", options.postgresUrl.empty() ? "sqlite" : "postgresql")
+        .field("objects", objectBytes->where());
     server.runUntilSignalled();
     databasePool.stop();
     modules.clear();

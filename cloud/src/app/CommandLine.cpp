@@ -4,6 +4,7 @@
 #include "analytics/Analytics.h"
 #include "app/CloudServer.h"
 #include "auth/Accounts.h"
+#include "auth/SigningKeys.h"
 #include "config/RemoteConfig.h"
 #include "mureva/common/Log.h"
 
@@ -22,11 +23,13 @@ constexpr const char* usage = R"(usage:
   tavelo-cloud serve --data DIR [--listen ADDRESS:PORT] [--postgres URL] [--public-url URL]
                      [--postgres-password-file FILE]
                      [--log-level debug|info|warning|error] [--generation FILE]
-                     [--seed-config FILE] [--max-connections N]
+                     [--seed-config FILE] [--max-connections N] [--storage FILE]
+                     [--keys DIR]
   tavelo-cloud config set KEY (--value VALUE | --file FILE) --data DIR
   tavelo-cloud config get [KEY] --data DIR
   tavelo-cloud analytics report --data DIR [--postgres URL] [--postgres-password-file FILE]
   tavelo-cloud admin grant EMAIL --data DIR [--postgres URL] [--postgres-password-file FILE]
+  tavelo-cloud keys rotate --data DIR [--keys DIR]
 The PostgreSQL password comes from PGPASSWORD or the first line of
 --postgres-password-file, so it need not be in the URL, which every local user
 can read on the command line.
@@ -74,6 +77,8 @@ ServeOptions serveOptions(const Arguments& a) {
     options.publicUrl = a.option("public-url");
     options.generationSettings = a.option("generation");
     options.seedConfig = a.option("seed-config");
+    options.storageSettings = a.option("storage");
+    options.keysDir = a.option("keys");
     if (std::string listen = a.option("listen"); !listen.empty()) {
         std::size_t colon = listen.rfind(':');
         if (colon == std::string::npos)
@@ -164,6 +169,12 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (command == "analytics" && verb == "report" && a.words.size() == 2) {
             auto store = openStore(a.required("data"), a.option("postgres"));
             Analytics(*store).report(out);
+            return 0;
+        }
+        if (command == "keys" && verb == "rotate" && a.words.size() == 2) {
+            const auto file = keysFolder(a.required("data"), a.option("keys")) / idTokenKeyFile;
+            out << "new signing key " << SigningKeys::rotate(file)
+                << "; the previous one still verifies the tokens it signed\n";
             return 0;
         }
         if (command == "admin" && verb == "grant" && a.words.size() == 3) {

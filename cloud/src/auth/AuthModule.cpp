@@ -113,8 +113,8 @@ struct AuthModule::Handlers {
         checkCredentials(email, password);
         std::string accountKey = "account:" + emailIdentity(email);
         std::string addressKey = "address:" + request.remoteAddress;
-        long long wait = std::max(module.accountThrottle_.waitSeconds(accountKey, now()),
-                                  module.addressThrottle_.waitSeconds(addressKey, now()));
+        long long wait = std::max(module.accountThrottle_->waitSeconds(accountKey, now()),
+                                  module.addressThrottle_->waitSeconds(addressKey, now()));
         if (wait > 0) {
             Response refused = errorResponse(authError(AuthCode::TooManyAttempts));
             refused.setHeader("Retry-After", std::to_string(wait));
@@ -122,16 +122,16 @@ struct AuthModule::Handlers {
         }
         auto account = context.accounts.findByEmail(email);
         if (!account || account->provider != "password") {
-            module.addressThrottle_.recordFailure(addressKey, now());
+            module.addressThrottle_->recordFailure(addressKey, now());
             throw authError(AuthCode::UserNotFound);
         }
         if (!verifyPassword(account->passwordHash, password)) {
-            module.accountThrottle_.recordFailure(accountKey, now());
-            module.addressThrottle_.recordFailure(addressKey, now());
+            module.accountThrottle_->recordFailure(accountKey, now());
+            module.addressThrottle_->recordFailure(addressKey, now());
             logInfo("tavelo.auth", "sign-in refused").field("uid", account->uid);
             throw authError(AuthCode::WrongPassword);
         }
-        module.accountThrottle_.recordSuccess(accountKey);
+        module.accountThrottle_->recordSuccess(accountKey);
         return session(*account, 200);
     }
 
@@ -219,15 +219,17 @@ struct AuthModule::Handlers {
 AuthModule::AuthModule(const TokenSigner& signer, AuthSettings settings)
     : signer_(signer)
     , settings_(settings)
-    , passwordPool_(std::make_unique<WorkerPool>(2, 256))
-    , accountThrottle_({5, 30, 900, 3600})
-    , addressThrottle_({50, 30, 900, 3600}) {}
+    , passwordPool_(std::make_unique<WorkerPool>(2, 256)) {}
 
 AuthModule::~AuthModule() {
     passwordPool_->stop();
 }
 
 void AuthModule::registerRoutes(Router& router, ModuleContext& context) {
+    accountThrottle_ =
+        std::make_unique<SignInThrottle>(context.store, SignInThrottle::Policy{5, 30, 900, 3600});
+    addressThrottle_ =
+        std::make_unique<SignInThrottle>(context.store, SignInThrottle::Policy{50, 30, 900, 3600});
     auto handlers = std::make_shared<Handlers>(Handlers{*this, context});
     auto bind = [handlers](Response (Handlers::*method)(const Request&)) {
         return [handlers, method](const Request& r) { return ((*handlers).*method)(r); };
@@ -243,8 +245,9 @@ void AuthModule::registerRoutes(Router& router, ModuleContext& context) {
     addBlocking(router, db, "GET", "/v1/auth/account", bind(&Handlers::profile));
     addBlocking(router, db, "PATCH", "/v1/auth/account", bind(&Handlers::updateProfile));
     addBlocking(router, db, "DELETE", "/v1/auth/account", bind(&Handlers::deleteAccount));
-    ordered_json jwks = signer_.jwks();
-    router.get("/v1/auth/jwks", [jwks](const Request&) { return jsonResponse(jwks); });
+    // Read at each request: a rotation shows without a restart.
+    const TokenSigner& signer = signer_;
+    router.get("/v1/auth/jwks", [&signer](const Request&) { return jsonResponse(signer.jwks()); });
 }
 
 } // namespace tavelo::cloud

@@ -31,8 +31,9 @@ private:
     AuthSettings settings_;
     std::unique_ptr<mureva::common::WorkerPool>
         passwordPool_; // Argon2id stays off the store threads
-    SignInThrottle accountThrottle_;
-    SignInThrottle addressThrottle_;
+    // Made on the server's document store when the routes are registered.
+    std::unique_ptr<SignInThrottle> accountThrottle_;
+    std::unique_ptr<SignInThrottle> addressThrottle_;
 };
 
 } // namespace tavelo::cloud

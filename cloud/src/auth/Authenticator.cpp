@@ -19,13 +19,14 @@ Principal Authenticator::require(const mureva::common::Request& request) const {
     const long long now = clock_();
     IdClaims claims;
     TokenCheck check = TokenCheck::Invalid;
-    if (auto known = verified_.find(token)) {
+    const std::uint64_t keyGeneration = signer_.keyGeneration();
+    if (auto known = verified_.find(token, keyGeneration)) {
         claims = *known;
         check = now < claims.expiresAt ? TokenCheck::Valid : TokenCheck::Expired;
     } else {
         check = signer_.verify(token, now, claims);
         if (check == TokenCheck::Valid)
-            verified_.remember(token, claims, now);
+            verified_.remember(token, claims, keyGeneration, now);
     }
     switch (check) {
     case TokenCheck::Valid:

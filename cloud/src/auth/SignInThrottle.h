@@ -2,13 +2,17 @@
 
 // Slows down password guessing: a key (an account or a client address) may
 // fail a number of times; the failure that reaches that number locks the key
-// out, and each further one for twice as long as before, up to a ceiling. A success clears it,
-// and so does a quiet period.
+// out, and each further one for twice as long as before, up to a ceiling. A
+// success clears it, and so does a quiet period.
+//
+// The counts live in the document store, so every instance serving the same
+// database sees the same ones: spreading guesses over instances gains
+// nothing. Each count is changed by compare-and-set, so failures recorded at
+// once on several instances all count. Keys are stored as their SHA-256.
 
-#include <chrono>
-#include <mutex>
+#include "DocumentStore.h"
+
 #include <string>
-#include <unordered_map>
 
 namespace tavelo::cloud {
 
@@ -20,7 +24,7 @@ public:
         long long maxLockSeconds;
         long long forgetAfterSeconds;
     };
-    explicit SignInThrottle(Policy policy);
+    SignInThrottle(documents::DocumentStore& store, Policy policy);
 
     // Seconds until the key may try again; 0 when it may now.
     long long waitSeconds(const std::string& key, long long now);
@@ -28,14 +32,12 @@ public:
     void recordSuccess(const std::string& key);
 
 private:
-    struct Entry {
-        int failures = 0;
-        long long lockedUntil = 0;
-        long long lastFailure = 0;
-    };
+    // Removes some of the counts gone quiet, so a flood of distinct keys
+    // does not grow the collection without bound.
+    void forgetQuietKeys(long long now);
+
+    documents::DocumentStore& store_;
     Policy policy_;
-    std::mutex mutex_;
-    std::unordered_map<std::string, Entry> entries_;
 };
 
 } // namespace tavelo::cloud

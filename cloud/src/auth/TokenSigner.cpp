@@ -1,8 +1,6 @@
 #include "auth/TokenSigner.h"
 
 #include "mureva/common/Base64.h"
-#include "util/Crypto.h"
-#include "util/SecretFile.h"
 
 #include <sodium.h>
 
@@ -23,22 +21,30 @@ std::optional<std::string> strictBase64Url(std::string_view part) {
     return bytes;
 }
 
-} // namespace
-
-TokenSigner::TokenSigner(const std::filesystem::path& keyFile) {
-    ensureSodium();
-    secretKey_ = readOrCreateSecretFile(keyFile, crypto_sign_SECRETKEYBYTES, [] {
-        unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-        std::string secret(crypto_sign_SECRETKEYBYTES, '\0');
-        crypto_sign_keypair(publicKey, reinterpret_cast<unsigned char*>(secret.data()));
-        return secret;
-    });
-    publicKey_ = secretKey_.substr(crypto_sign_SEEDBYTES);
-    keyId_ = sha256Hex(publicKey_).substr(0, 16);
+// The verifying key the token's header names. A name not among the keys
+// read may be a key another instance has just rotated in: the file is looked
+// at once more before the token is refused.
+const SigningKey* verifyingKey(const SigningKeys& keys, std::shared_ptr<const KeySet>& set,
+                               const std::string& header) {
+    ordered_json head = ordered_json::parse(header, nullptr, false);
+    if (!head.is_object() || !head["kid"].is_string())
+        return nullptr;
+    const std::string keyId = head["kid"].get<std::string>();
+    if (const SigningKey* key = set->find(keyId))
+        return key;
+    set = keys.keys(true);
+    return set->find(keyId);
 }
 
+} // namespace
+
+TokenSigner::TokenSigner(const std::filesystem::path& keyFile)
+    : keys_(keyFile) {}
+
 std::string TokenSigner::sign(const IdClaims& claims) const {
-    ordered_json header = {{"alg", "EdDSA"}, {"typ", "JWT"}, {"kid", keyId_}};
+    const auto set = keys_.keys();
+    const SigningKey& key = set->current();
+    ordered_json header = {{"alg", "EdDSA"}, {"typ", "JWT"}, {"kid", key.keyId}};
     ordered_json payload = {
         {"iss", issuer},          {"sub", claims.uid},       {"provider", claims.provider},
         {"iat", claims.issuedAt}, {"exp", claims.expiresAt}, {"auth_time", claims.authTime}};
@@ -47,7 +53,7 @@ std::string TokenSigner::sign(const IdClaims& claims) const {
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(
         signature, nullptr, reinterpret_cast<const unsigned char*>(signingInput.data()),
-        signingInput.size(), reinterpret_cast<const unsigned char*>(secretKey_.data()));
+        signingInput.size(), reinterpret_cast<const unsigned char*>(key.secret.data()));
     return signingInput + "." +
            base64UrlEncode(std::string_view(reinterpret_cast<char*>(signature), sizeof signature));
 }
@@ -62,9 +68,12 @@ TokenCheck TokenSigner::verify(const std::string& token, long long now, IdClaims
     auto signature = strictBase64Url(std::string_view(token).substr(second + 1));
     if (!header || !payload || !signature || signature->size() != crypto_sign_BYTES)
         return TokenCheck::Invalid;
-    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->data()),
-                                    reinterpret_cast<const unsigned char*>(token.data()), second,
-                                    reinterpret_cast<const unsigned char*>(publicKey_.data())) != 0)
+    auto set = keys_.keys();
+    const SigningKey* key = verifyingKey(keys_, set, *header);
+    if (!key || crypto_sign_verify_detached(
+                    reinterpret_cast<const unsigned char*>(signature->data()),
+                    reinterpret_cast<const unsigned char*>(token.data()), second,
+                    reinterpret_cast<const unsigned char*>(key->publicKey.data())) != 0)
         return TokenCheck::Invalid;
     // The signature is ours, so the texts are ours too; parse defensively all the same.
     ordered_json head = ordered_json::parse(*header, nullptr, false);
@@ -82,13 +91,15 @@ TokenCheck TokenSigner::verify(const std::string& token, long long now, IdClaims
 }
 
 ordered_json TokenSigner::jwks() const {
-    return {{"keys",
-             {{{"kty", "OKP"},
-               {"crv", "Ed25519"},
-               {"alg", "EdDSA"},
-               {"use", "sig"},
-               {"kid", keyId_},
-               {"x", base64UrlEncode(publicKey_)}}}}};
+    ordered_json keys = ordered_json::array();
+    for (const SigningKey& key : keys_.keys()->keys)
+        keys.push_back({{"kty", "OKP"},
+                        {"crv", "Ed25519"},
+                        {"alg", "EdDSA"},
+                        {"use", "sig"},
+                        {"kid", key.keyId},
+                        {"x", base64UrlEncode(key.publicKey)}});
+    return {{"keys", keys}};
 }
 
 } // namespace tavelo::cloud

@@ -1,8 +1,10 @@
 #pragma once
 
-// ID tokens: JSON Web Tokens signed with Ed25519 ("alg":"EdDSA"). The key
-// pair lives in one file of the data folder, created on first use and
-// readable by the owner only; its public half is served as a JWKS document.
+// ID tokens: JSON Web Tokens signed with Ed25519 ("alg":"EdDSA") by the
+// current key of the key file (SigningKeys), verified by it or the previous
+// one; their public halves are served as a JWKS document.
+
+#include "auth/SigningKeys.h"
 
 #include <chrono>
 #include <filesystem>
@@ -31,11 +33,11 @@ public:
     std::string sign(const IdClaims& claims) const;
     TokenCheck verify(const std::string& token, long long now, IdClaims& claims) const;
     nlohmann::ordered_json jwks() const;
+    // Changes when the key set does (KeySet::generation).
+    std::uint64_t keyGeneration() const { return keys_.keys()->generation; }
 
 private:
-    std::string secretKey_; // 64 bytes: seed and public key
-    std::string publicKey_; // 32 bytes
-    std::string keyId_;
+    SigningKeys keys_;
 };
 
 } // namespace tavelo::cloud

@@ -62,8 +62,9 @@ std::optional<std::string> pngOf(const std::string& replyBody) {
 
 } // namespace
 
-CatalogPainter::CatalogPainter(std::string diffusionServer)
-    : diffusionServer_(withoutTrailingSlash(std::move(diffusionServer))) {}
+CatalogPainter::CatalogPainter(std::string diffusionServer, cloud::ObjectStore& objects)
+    : diffusionServer_(withoutTrailingSlash(std::move(diffusionServer)))
+    , objects_(&objects) {}
 
 CatalogPainter::~CatalogPainter() {
     {
@@ -77,20 +78,18 @@ CatalogPainter::~CatalogPainter() {
 
 std::unique_ptr<cloud::ServiceModule>
 CatalogPainter::create(const std::filesystem::path& dataDir,
-                       const std::filesystem::path& settingsFile) {
+                       const std::filesystem::path& settingsFile, cloud::ObjectStore& objects) {
     std::filesystem::path file = settingsFile;
     if (file.empty() && std::filesystem::exists(dataDir / "generation.json"))
         file = dataDir / "generation.json";
     auto settings =
         file.empty() ? generation::GenerationSettings{} : generation::loadGenerationSettings(file);
-    return std::make_unique<CatalogPainter>(settings.defaultServer);
+    return std::make_unique<CatalogPainter>(settings.defaultServer, objects);
 }
 
 void CatalogPainter::registerRoutes(mureva::common::Router&, cloud::ModuleContext& context) {
     publicUrl_ = context.settings.publicUrl;
     config_ = std::make_unique<cloud::RemoteConfig>(context.settings.dataDir / "config.json");
-    objects_ =
-        std::make_unique<cloud::ObjectStore>(context.store, context.settings.dataDir / "objects");
     std::vector<CatalogPicture> pictures;
     try {
         pictures = picturesToPaint();

@@ -39,13 +39,15 @@ public:
     // can be this owner, and no user can replace or delete the pictures.
     static constexpr const char* owner = "system:catalog";
 
-    explicit CatalogPainter(std::string diffusionServer);
+    CatalogPainter(std::string diffusionServer, cloud::ObjectStore& objects);
     ~CatalogPainter() override; // stops painting; pictures not yet painted wait for the next start
 
     // Paints on the default diffusion server of the generation settings
-    // (`settingsFile`, else DATA/generation.json, else the built-in one).
+    // (`settingsFile`, else DATA/generation.json, else the built-in one), into
+    // the server's object store.
     static std::unique_ptr<cloud::ServiceModule> create(const std::filesystem::path& dataDir,
-                                                        const std::filesystem::path& settingsFile);
+                                                        const std::filesystem::path& settingsFile,
+                                                        cloud::ObjectStore& objects);
 
     // Registers no route: links what is stored and starts painting the rest.
     void registerRoutes(mureva::common::Router& router, cloud::ModuleContext& context) override;
@@ -63,7 +65,7 @@ private:
     std::string diffusionServer_;
     std::string publicUrl_;
     std::unique_ptr<cloud::RemoteConfig> config_;
-    std::unique_ptr<cloud::ObjectStore> objects_;
+    cloud::ObjectStore* objects_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

@@ -4,10 +4,17 @@
 
 namespace tavelo::cloud {
 
-// GET /healthz (the store answers) and GET /metrics (Prometheus text).
+class ObjectBytes;
+
+// GET /healthz (the document store and the objects' store answer) and
+// GET /metrics (Prometheus text).
 class OpsModule : public ServiceModule {
 public:
+    explicit OpsModule(ObjectBytes& objectBytes);
     void registerRoutes(mureva::common::Router& router, ModuleContext& context) override;
+
+private:
+    ObjectBytes& objectBytes_;
 };
 
 } // namespace tavelo::cloud

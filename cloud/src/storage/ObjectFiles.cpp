@@ -23,7 +23,7 @@ void syncFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
-void writeFileDurably(const std::filesystem::path& file, const std::string& bytes) {
+void writeFileDurably(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::path temporary = file;
     temporary += '.';
     temporary += randomToken(6);

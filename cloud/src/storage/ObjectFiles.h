@@ -5,12 +5,13 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace tavelo::cloud {
 
 // Creates `file` with `bytes`, owner-only, synced with its folder before it
 // returns. Written under a temporary name first, so the file is whole or absent.
-void writeFileDurably(const std::filesystem::path& file, const std::string& bytes);
+void writeFileDurably(const std::filesystem::path& file, std::string_view bytes);
 
 // Removes the temporary files of writes cut short, and moves every other file
 // whose name is not in `named` to the folder's "orphaned" subfolder. Returns

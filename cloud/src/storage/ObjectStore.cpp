@@ -2,11 +2,9 @@
 
 #include "mureva/common/Base64.h"
 #include "mureva/common/Log.h"
-#include "storage/ObjectFiles.h"
 #include "util/Crypto.h"
 #include "util/SecretFile.h"
 
-#include <fstream>
 #include <sodium.h>
 
 namespace tavelo::cloud {
@@ -39,20 +37,17 @@ std::string recordId(const std::string& path) {
 
 } // namespace
 
-ObjectStore::ObjectStore(documents::DocumentStore& store, std::filesystem::path folder)
+ObjectStore::ObjectStore(documents::DocumentStore& store, ObjectBytes& bytes,
+                         const std::filesystem::path& keysDir)
     : store_(store)
-    , folder_(std::move(folder)) {
+    , bytes_(bytes) {
     ensureSodium();
-    if (!std::filesystem::exists(folder_)) {
-        std::filesystem::create_directories(folder_);
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
-    }
-    linkKey_ = readOrCreateSecretFile(folder_.parent_path() / "keys" / "download-links.key",
-                                      crypto_auth_hmacsha256_KEYBYTES, [] {
-                                          std::string key(crypto_auth_hmacsha256_KEYBYTES, '\0');
-                                          randombytes_buf(key.data(), key.size());
-                                          return key;
-                                      });
+    linkKey_ =
+        readOrCreateSecretFile(keysDir / "download-links.key", crypto_auth_hmacsha256_KEYBYTES, [] {
+            std::string key(crypto_auth_hmacsha256_KEYBYTES, '\0');
+            randombytes_buf(key.data(), key.size());
+            return key;
+        });
 }
 
 StoredObject ObjectStore::describe(const ordered_json& record) const {
@@ -68,9 +63,19 @@ bool ObjectStore::opensWith(const ordered_json& record, const std::string& token
 
 // Records written before the versioned files name none: their file is named
 // by the path's hash alone.
-std::filesystem::path ObjectStore::fileOf(const ordered_json& record) const {
+std::string ObjectStore::bytesNameOf(const ordered_json& record) const {
     const std::string file = text(record, "file");
-    return folder_ / (file.empty() ? recordId(text(record, "path")) : file);
+    return file.empty() ? recordId(text(record, "path")) : file;
+}
+
+void ObjectStore::discard(const std::string& name) noexcept {
+    try {
+        bytes_.remove(name);
+    } catch (const std::exception& error) {
+        mureva::common::logWarning("tavelo.storage", "object bytes left behind")
+            .field("name", name)
+            .field("reason", error.what());
+    }
 }
 
 std::optional<StoredObject> ObjectStore::find(const std::string& path) {
@@ -110,9 +115,9 @@ std::optional<std::string> ObjectStore::download(const DownloadLink& link) {
         auto record = recordOpenedBy(link.token);
         if (!record || text(record->fields, "path") != link.path)
             return std::nullopt;
-        std::ifstream in(fileOf(record->fields), std::ios::binary);
-        if (in)
-            return std::string((std::istreambuf_iterator<char>(in)), {});
+        if (auto bytes = bytes_.read(bytesNameOf(record->fields),
+                                     std::size_t(record->fields.value("size", 0LL))))
+            return bytes;
     }
     return std::nullopt;
 }
@@ -121,21 +126,21 @@ StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
                               const std::string& bytes) {
     const std::string id = recordId(path);
     const std::string file = id + "." + randomToken(12);
-    writeFileDurably(folder_ / file, bytes);
-    auto discard = [&] { std::filesystem::remove(folder_ / file); };
-    // Until the record is written nothing names the file: a failing step removes it.
+    bytes_.write(file, bytes);
+    auto discardNew = [&] { discard(file); };
+    // Until the record is written nothing names the bytes: a failing step removes them.
     auto beforeRecord = [&](auto step) {
         try {
             return step();
         } catch (...) {
-            discard();
+            discardNew();
             throw;
         }
     };
     for (int attempt = 0; attempt < writeAttempts; ++attempt) {
         const auto stored = beforeRecord([&] { return store_.get(objects, id); });
         if (stored && text(stored->fields, "owner") != owner) {
-            discard();
+            discardNew();
             throw ObjectRefused(ObjectRefused::Reason::OtherOwner,
                                 "the object belongs to another user");
         }
@@ -152,23 +157,23 @@ StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
         if (!stored)
             beforeRecord([&] { store_.set(links, {linkId, {{"path", path}}}); });
         // When this fails the record may have been written all the same (the
-        // database went away before it answered), so the file stays; the next
-        // start puts it aside if no record names it.
+        // database went away before it answered), so the bytes stay; a
+        // folder's next start puts them aside if no record names them.
         const bool written = store_.setIf(objects, {id, record}, stored);
         if (!written && !stored)
             store_.remove(links, linkId);
         if (written) {
             if (stored)
-                std::filesystem::remove(fileOf(stored->fields));
+                discard(bytesNameOf(stored->fields));
             return object;
         }
         if (!stored) {
-            discard();
+            discardNew();
             throw ObjectRefused(ObjectRefused::Reason::CreatedMeanwhile,
                                 "the object was created meanwhile by another upload");
         }
     }
-    discard();
+    discardNew();
     throw ObjectRefused(ObjectRefused::Reason::Contended,
                         "the object changed during every attempt; try again");
 }
@@ -187,7 +192,7 @@ bool ObjectStore::remove(const std::string& path,
         store_.remove(links, sha256Hex(object.token));
         if (const std::string legacy = text(stored->fields, "legacyTokenHash"); !legacy.empty())
             store_.remove(links, legacy);
-        std::filesystem::remove(fileOf(stored->fields));
+        discard(bytesNameOf(stored->fields));
         return true;
     }
     throw ObjectRefused(ObjectRefused::Reason::Contended,
@@ -196,7 +201,7 @@ bool ObjectStore::remove(const std::string& path,
 
 void ObjectStore::recover() {
     hashStoredTokens();
-    sweepFiles();
+    sweepBytes();
 }
 
 // Stores before this one kept each token in the clear, as the record's
@@ -233,13 +238,11 @@ void ObjectStore::hashStoredTokens() {
             .field("entries", dropped);
 }
 
-void ObjectStore::sweepFiles() {
+void ObjectStore::sweepBytes() {
     std::set<std::string> named;
     for (const auto& doc : store_.query({.collection = objects}))
-        named.insert(fileOf(doc.fields).filename().string());
-    if (int swept = sweepObjectFolder(folder_, named); swept > 0)
-        mureva::common::logInfo("tavelo.storage", "object files without a record put aside")
-            .field("files", swept);
+        named.insert(bytesNameOf(doc.fields));
+    bytes_.sweep(named);
 }
 
 } // namespace tavelo::cloud

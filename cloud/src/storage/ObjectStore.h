@@ -1,20 +1,22 @@
 #pragma once
 
-// Objects on disk under DATA/objects. Each upload's bytes go to a file of
-// their own, named by the SHA-256 of the object's path and a random version,
-// and the object's record (in an internal collection of the document store)
-// names that file: a record and the bytes it serves are always one upload's.
-// So no part of a client's path ever reaches the file system, and a link
-// never serves bytes its record's owner did not upload.
+// Objects: their records in an internal collection of the document store,
+// their bytes in an ObjectBytes backend (a folder or a bucket). Each
+// upload's bytes go under a name of their own, the SHA-256 of the object's
+// path and a random version, and the object's record names them: a record
+// and the bytes it serves are always one upload's. So no part of a client's
+// path ever reaches the file system or the bucket, and a link never serves
+// bytes its record's owner did not upload.
 //
 // Download tokens are not stored. A record keeps a random seed; the token is
 // its HMAC-SHA256 under a key in DATA/keys (the stored data alone opens no
-// link). The token index holds SHA-256 hashes of the tokens. Tokens of stores
-// older than that are kept as their hash in the record, so their links still
-// open the object.
+// link; every instance serving the same store needs the same key). The token index holds SHA-256
+// hashes of the tokens. Tokens of stores older than that are kept as their hash in the record, so
+// their links still open the object.
 
 #include "DocumentStore.h"
 #include "storage/DownloadLink.h"
+#include "storage/ObjectBytes.h"
 
 #include <filesystem>
 #include <functional>
@@ -44,27 +46,29 @@ public:
 
 class ObjectStore {
 public:
-    ObjectStore(documents::DocumentStore& store, std::filesystem::path folder);
+    // The download-link key is keysDir/download-links.key, made when missing.
+    ObjectStore(documents::DocumentStore& store, ObjectBytes& bytes,
+                const std::filesystem::path& keysDir);
 
     std::optional<StoredObject> find(const std::string& path);
     std::optional<StoredObject> findByToken(const std::string& token);
     // The object a download link opens: the token is its current one and the
     // path its own, so a token opens one object only.
     std::optional<StoredObject> findByLink(const DownloadLink& link);
-    // The bytes of the object a link opens, read from the file its record
-    // names; nullopt when the link opens nothing.
+    // The bytes of the object a link opens, read from where its record
+    // points; nullopt when the link opens nothing. Throws StorageUnavailable.
     std::optional<std::string> download(const DownloadLink& link);
     // Writes the bytes durably, then the record; keeps an existing token so
     // that links handed out before stay valid. Throws ObjectRefused when the
-    // object is another owner's or was created by another upload meanwhile.
+    // object is another owner's or was created by another upload meanwhile,
+    // StorageUnavailable when the bytes could not be stored (no record then).
     StoredObject put(const std::string& path, const std::string& owner, const std::string& bytes);
     // Removes the object if `allowed` (called with the object as stored at
     // the moment of removal; it throws to refuse) lets it; false when absent.
     bool remove(const std::string& path, const std::function<void(const StoredObject&)>& allowed);
 
-    // At start, before any request: hashes the tokens of older stores, removes
-    // the temporary files of uploads cut short and moves files no record names
-    // to objects/orphaned/.
+    // At start, before any request: hashes the tokens of older stores and
+    // lets the backend put aside bytes no record names.
     void recover();
 
 private:
@@ -72,12 +76,14 @@ private:
     // The record of the object the token opens (its current or an older store's token).
     std::optional<documents::Document> recordOpenedBy(const std::string& token);
     bool opensWith(const nlohmann::ordered_json& record, const std::string& token) const;
-    std::filesystem::path fileOf(const nlohmann::ordered_json& record) const;
+    std::string bytesNameOf(const nlohmann::ordered_json& record) const;
+    // Bytes no record names any more: a backend that fails here leaves them.
+    void discard(const std::string& name) noexcept;
     void hashStoredTokens();
-    void sweepFiles();
+    void sweepBytes();
 
     documents::DocumentStore& store_;
-    std::filesystem::path folder_;
+    ObjectBytes& bytes_;
     std::string linkKey_;
 };
 

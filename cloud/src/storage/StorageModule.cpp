@@ -3,7 +3,9 @@
 #include "auth/Accounts.h"
 #include "auth/Authenticator.h"
 #include "module/Blocking.h"
+#include "mureva/common/Log.h"
 #include "storage/DownloadLink.h"
+#include "storage/ObjectBytes.h"
 #include "storage/ObjectPath.h"
 #include "storage/ObjectStore.h"
 
@@ -13,6 +15,22 @@ using namespace mureva::common;
 using nlohmann::ordered_json;
 
 namespace {
+
+// The routes that reach the objects' bytes answer 503 while their store is
+// down, so an upload is never acknowledged unless its bytes were stored.
+std::function<Response(const Request&)>
+needingBytes(std::function<Response(const Request&)> handler) {
+    return [handler = std::move(handler)](const Request& request) {
+        try {
+            return handler(request);
+        } catch (const StorageUnavailable& unavailable) {
+            logWarning("tavelo.storage", "object store failed")
+                .field("route", request.route)
+                .field("reason", unavailable.what());
+            throw HttpError(503, "unavailable", "the object store is unavailable");
+        }
+    };
+}
 
 std::string validPath(const Request& request) {
     const std::string& path = request.param("path");
@@ -47,8 +65,7 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
     const std::string one = "/v1/storage/objects/{path*}";
 
     addBlocking(
-        router, pool, "PUT", one,
-        [&objects, &auth, describe](const Request& r) {
+        router, pool, "PUT", one, needingBytes([&objects, &auth, describe](const Request& r) {
             Principal principal = auth.require(r);
             std::string path = validPath(r);
             // Refused before the bytes are written; put checks again on what it replaces.
@@ -66,7 +83,7 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
                                     : "aborted",
                                 refused.what());
             }
-        },
+        }),
         RouteOptions{maxObjectBytes});
 
     addBlocking(router, pool, "GET", one,
@@ -87,7 +104,7 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
     });
 
     addBlocking(router, pool, "GET", "/v1/storage/download/{token}/{name}",
-                [&objects](const Request& r) {
+                needingBytes([&objects](const Request& r) {
                     auto bytes = objects.download({r.param("token"), r.param("name")});
                     if (!bytes)
                         throw HttpError(404, "not-found", "no such object");
@@ -96,7 +113,7 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
                     response.setHeader("X-Content-Type-Options", "nosniff");
                     response.setHeader("Cache-Control", "private, max-age=3600");
                     return response;
-                });
+                }));
 }
 
 } // namespace tavelo::cloud

@@ -1,0 +1,39 @@
+#include "storage/FolderBytes.h"
+
+#include "mureva/common/Log.h"
+#include "storage/ObjectFiles.h"
+
+#include <fstream>
+
+namespace tavelo::cloud {
+
+FolderBytes::FolderBytes(std::filesystem::path folder)
+    : folder_(std::move(folder)) {
+    if (!std::filesystem::exists(folder_)) {
+        std::filesystem::create_directories(folder_);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    }
+}
+
+void FolderBytes::write(const std::string& name, std::string_view bytes) {
+    writeFileDurably(folder_ / name, bytes);
+}
+
+std::optional<std::string> FolderBytes::read(const std::string& name, std::size_t) {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void FolderBytes::remove(const std::string& name) {
+    std::filesystem::remove(folder_ / name);
+}
+
+void FolderBytes::sweep(const std::set<std::string>& named) {
+    if (int swept = sweepObjectFolder(folder_, named); swept > 0)
+        mureva::common::logInfo("tavelo.storage", "object files without a record put aside")
+            .field("files", swept);
+}
+
+} // namespace tavelo::cloud

@@ -1,0 +1,40 @@
+#pragma once
+
+// Where the objects' bytes are kept: a folder of this machine or an
+// S3-compatible service. The records that name them stay in the document
+// store (ObjectStore); a backend only keeps bytes under names it is given.
+
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tavelo::cloud {
+
+// The bytes' store cannot be used now: the server answers 503 while it lasts.
+class StorageUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ObjectBytes {
+public:
+    virtual ~ObjectBytes() = default;
+
+    // Stores the bytes whole under `name` before it returns; throws otherwise.
+    virtual void write(const std::string& name, std::string_view bytes) = 0;
+    // nullopt when nothing is stored under `name`; `expectedSize` is what its
+    // record says, room to make at once.
+    virtual std::optional<std::string> read(const std::string& name, std::size_t expectedSize) = 0;
+    // Nothing stored under `name` is no error.
+    virtual void remove(const std::string& name) = 0;
+    // At start: puts aside what no record names (`named`), where that is safe.
+    virtual void sweep(const std::set<std::string>& named) = 0;
+    // Why the store cannot be used now; nullopt when it can.
+    virtual std::optional<std::string> problem() = 0;
+    // Where the bytes go, for the start's log line ("folder", "s3 ...").
+    virtual std::string where() const = 0;
+};
+
+} // namespace tavelo::cloud

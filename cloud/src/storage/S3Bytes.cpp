@@ -1,0 +1,78 @@
+#include "storage/S3Bytes.h"
+
+#include "mureva/common/Log.h"
+
+namespace tavelo::cloud {
+
+namespace {
+
+s3::S3Settings quickLook(s3::S3Settings settings) {
+    settings.attempts = 1;
+    settings.timeout = std::min(settings.timeout, std::chrono::milliseconds(3000));
+    return settings;
+}
+
+template <typename Step>
+auto unavailableOnFailure(Step step) {
+    try {
+        return step();
+    } catch (const s3::StoreFailure& failure) {
+        throw StorageUnavailable(failure.what());
+    }
+}
+
+} // namespace
+
+S3Bytes::S3Bytes(s3::S3Settings settings)
+    : client_(settings)
+    , probe_(quickLook(std::move(settings))) {}
+
+std::string S3Bytes::keyOf(const std::string& name) const {
+    return client_.settings().prefix + name;
+}
+
+void S3Bytes::write(const std::string& name, std::string_view bytes) {
+    unavailableOnFailure([&] { client_.put(keyOf(name), bytes); });
+}
+
+std::optional<std::string> S3Bytes::read(const std::string& name, std::size_t expectedSize) {
+    return unavailableOnFailure([&]() -> std::optional<std::string> {
+        std::string bytes;
+        bytes.reserve(expectedSize);
+        if (!client_.get(keyOf(name), [&](std::string_view piece) { bytes += piece; }))
+            return std::nullopt;
+        return bytes;
+    });
+}
+
+void S3Bytes::remove(const std::string& name) {
+    unavailableOnFailure([&] { client_.remove(keyOf(name)); });
+}
+
+std::optional<std::string> S3Bytes::problem() {
+    std::optional<std::string> reason;
+    try {
+        probe_.probe();
+    } catch (const s3::StoreFailure& failure) {
+        reason = failure.what();
+    }
+    const int healthy = reason ? 0 : 1;
+    if (lastHealthy_.exchange(healthy) != healthy) {
+        if (reason)
+            mureva::common::logError("tavelo.storage", "object store unavailable")
+                .field("store", where())
+                .field("reason", *reason);
+        else
+            mureva::common::logInfo("tavelo.storage", "object store available")
+                .field("store", where());
+    }
+    return reason;
+}
+
+std::string S3Bytes::where() const {
+    const s3::S3Settings& settings = client_.settings();
+    return std::string("s3 ") + (settings.endpoint.tls ? "https://" : "http://") +
+           settings.endpoint.host + ":" + settings.endpoint.port + " bucket " + settings.bucket;
+}
+
+} // namespace tavelo::cloud

@@ -1,0 +1,35 @@
+#pragma once
+
+// Objects' bytes in a bucket of an S3-compatible service, each under the
+// settings' prefix and the name its record gives.
+
+#include "s3/S3Client.h"
+#include "storage/ObjectBytes.h"
+
+#include <atomic>
+
+namespace tavelo::cloud {
+
+class S3Bytes : public ObjectBytes {
+public:
+    explicit S3Bytes(s3::S3Settings settings);
+
+    void write(const std::string& name, std::string_view bytes) override;
+    std::optional<std::string> read(const std::string& name, std::size_t expectedSize) override;
+    void remove(const std::string& name) override;
+    // Puts nothing aside: other instances share the bucket, and any of them
+    // may be between an object's bytes and its record right now.
+    void sweep(const std::set<std::string>&) override {}
+    // One quick look at the bucket, without retries; logs when the answer changes.
+    std::optional<std::string> problem() override;
+    std::string where() const override;
+
+private:
+    std::string keyOf(const std::string& name) const;
+
+    s3::S3Client client_;
+    s3::S3Client probe_; // one try, short timeout: for health checks
+    std::atomic<int> lastHealthy_{-1};
+};
+
+} // namespace tavelo::cloud

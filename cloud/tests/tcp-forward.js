@@ -1,0 +1,18 @@
+// Forwards every TCP connection on 127.0.0.1:LISTEN_PORT to TARGET_PORT, so a
+// test can make a server reachable at an address only once it chooses to.
+// Prints "forwarder listening on 127.0.0.1:PORT".
+// Usage: node tcp-forward.js LISTEN_PORT TARGET_PORT
+'use strict';
+const net = require('net');
+
+const [listenPort, targetPort] = process.argv.slice(2).map(Number);
+const server = net.createServer((client) => {
+  const upstream = net.connect(targetPort, '127.0.0.1');
+  client.pipe(upstream).pipe(client);
+  for (const side of [client, upstream]) side.on('error', () => { client.destroy(); upstream.destroy(); });
+});
+server.listen(listenPort, '127.0.0.1', () => {
+  console.log(`forwarder listening on 127.0.0.1:${server.address().port}`);
+});
+for (const signal of ['SIGTERM', 'SIGINT'])
+  process.on(signal, () => process.exit(0));
