@@ -20,15 +20,19 @@
 #include "platform/Engine.h"
 #include "platform/Picture.h"
 #include "platform/PreferenceStore.h"
+#include "platform/SceneManager.h"
 #include "support/CloudServer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -45,6 +49,8 @@ struct Feed {
     Testing::CloudServer server;
     std::unique_ptr<PreferenceStore> prefs;
     std::unique_ptr<Engine> engine;
+    // Screens load by name (the app's start ends on the login screen's).
+    std::unique_ptr<SceneManager> scenes;
     QPointer<CloudServicesManager> services;
     QPointer<AppManager> app;
     QPointer<UIDiscoverScreen> screen;
@@ -55,6 +61,7 @@ struct Feed {
         DataFolder::setPath(folder.path());
         prefs = std::make_unique<PreferenceStore>(folder.path());
         engine = std::make_unique<Engine>(Engine::Mode::Manual);
+        scenes = std::make_unique<SceneManager>();
         seed();
         services = CloudServicesManager::StartWithModules(server.url());
         engine->runUntil([this] {
@@ -75,6 +82,7 @@ struct Feed {
         delete screen;
         delete app;
         delete services;
+        scenes.reset();
     }
 
     QNetworkReply* send(const QByteArray& method, const QString& path, const QByteArray& body,
@@ -156,10 +164,10 @@ struct Feed {
 
     // The next page on the store's cursor, until its cards are placed.
     bool nextPage() {
-        const qsizetype before = screen->cards().size();
         screen->ShowMoreRecords();
-        return engine->runUntil(
-            [&] { return !screen->isLoadingData && screen->cards().size() > before; }, 30);
+        // The page is under way from here (the page routine starts at once).
+        return screen->isLoadingData &&
+               engine->runUntil([&] { return !screen->isLoadingData; }, 30);
     }
 };
 
@@ -178,29 +186,47 @@ Feed& feed() {
     return *shared;
 }
 
+// The page's time at the given fraction of the sorted samples.
+double percentile(std::vector<double> samples, double fraction) {
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, std::size_t(fraction * double(samples.size())))];
+}
+
+// Each page timed on its own (the rest of the loop is not), so that the
+// median and the 95th percentile of single pages can be reported.
 void BM_FeedPageOfTwentyFromAHundredThousand(benchmark::State& state) {
     Feed& f = feed();
     int pages = 0;
+    std::vector<double> milliseconds;
     for (auto _ : state) {
-        if (!f.nextPage()) {
+        QElapsedTimer page;
+        page.start();
+        if (!f.nextPage() || f.screen->cards().size() % 20 != 0) {
             state.SkipWithError("a page did not arrive");
             break;
         }
-        state.PauseTiming();
+        const double seconds = double(page.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        milliseconds.push_back(seconds * 1000);
         // The like counts the page asked for are no part of the page.
         f.engine->runUntil([] { return Engine::pendingOperations() == 0; });
         if (++pages % PAGES_PER_GRID == 0) {
             f.screen->ResetImageHolder();
+            // The old grid's cards go as the app's event loop would delete them.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             f.engine->runUntil([&] { return f.screen->gridSettled(); }, 30);
             f.engine->runUntil([] { return Engine::pendingOperations() == 0; });
         }
-        state.ResumeTiming();
+    }
+    if (!milliseconds.empty()) {
+        state.counters["median_ms"] = percentile(milliseconds, 0.5);
+        state.counters["p95_ms"] = percentile(milliseconds, 0.95);
     }
 }
-BENCHMARK(BM_FeedPageOfTwentyFromAHundredThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FeedPageOfTwentyFromAHundredThousand)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return Tavelo::Bench::runBenchmarks(argc, argv);
+    return Tavelo::Bench::runBenchmarks<QGuiApplication>(argc, argv);
 }
