@@ -232,7 +232,7 @@ TEST_F(CurationTest, ImportsAFolderInNameOrderTenSecondsApartWithProgressStopAnd
         });
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (const char* name : {"b.png", "a.png", "c.txt", "B.png"}) {
+    for (const char* name : {"b.png", "a.png", "c.txt", "B.png", ".hidden"}) {
         QFile file(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }

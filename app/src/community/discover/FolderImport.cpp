@@ -15,7 +15,7 @@ FolderImport::FolderImport(ImportFile importFile, QObject* parent)
     , m_importFile(std::move(importFile)) {}
 
 QStringList FolderImport::filesOf(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    QStringList names = QDir(folder).entryList(QDir::Files, QDir::NoSort);
     // Plain code-unit order: the same on every machine and locale.
     std::sort(names.begin(), names.end());
     QStringList paths;

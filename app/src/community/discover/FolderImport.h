@@ -31,7 +31,8 @@ public:
 
     explicit FolderImport(ImportFile importFile, QObject* parent = nullptr);
 
-    // The folder's files (not its subfolders), sorted by name, as paths.
+    // The folder's files (not its subfolders, nor hidden ones such as a
+    // desktop's folder settings), sorted by name, as paths.
     static QStringList filesOf(const QString& folder);
 
     // Starts on the folder unless an import is running; the folder that
