@@ -7,7 +7,7 @@ import Mureva
 MyArtScreen {
     id: curation
     // The controller is a UIDiscoverScreenAdminOnly.
-    readonly property UIDiscoverScreenAdminOnly curator: controller
+    readonly property UIDiscoverScreenAdminOnly curator: controller as UIDiscoverScreenAdminOnly
     gridBottomInset: tools.visible ? tools.height : 0
 
     CurationTools {
