@@ -6,7 +6,8 @@ import Mureva
 // deletion of the selected cards.
 Rectangle {
     id: root
-    required property UIDiscoverScreenAdminOnly curator
+    // A UIDiscoverScreenAdminOnly.
+    required property var curator
     readonly property FolderImport folderImport: curator.folderImport
     signal chooseFolder()
 

@@ -7,7 +7,7 @@ import Mureva
 MyArtScreen {
     id: curation
     // The controller is a UIDiscoverScreenAdminOnly.
-    readonly property UIDiscoverScreenAdminOnly curator: controller as UIDiscoverScreenAdminOnly
+    readonly property var curator: controller
     gridBottomInset: tools.visible ? tools.height : 0
 
     CurationTools {
