@@ -107,6 +107,12 @@ TEST_P(DocumentAccessTest, EnforcesTheRulesOfEachCollection) {
          fields({{"uid", bob.uid}}), 403},
         {"publish own artwork", &alice, "PATCH", "/v1/documents/artworks/art-a",
          fields({{"publish", true}}), 403},
+        {"publish another's artwork", &bob, "PATCH", "/v1/documents/artworks/art-a",
+         fields({{"publish", true}}), 403},
+        {"unpublish another's artwork", &alice, "PATCH", "/v1/documents/artworks/art-b",
+         fields({{"publish", false}}), 403},
+        {"unpublish by replacing another's artwork", &alice, "PUT", "/v1/documents/artworks/art-b",
+         fields(artwork(bob.uid, 2, false)), 403},
         {"publish as a string", &admin, "PATCH", "/v1/documents/artworks/art-a",
          fields({{"publish", "yes"}}), 400},
         {"delete another's artwork", &alice, "DELETE", "/v1/documents/artworks/art-b", "", 403},
@@ -160,6 +166,38 @@ TEST_P(DocumentAccessTest, EnforcesTheRulesOfEachCollection) {
         if (c.status == 403) {
             EXPECT_EQ(reply.errorCode(), "permission-denied") << c.name;
         }
+    }
+}
+
+// Who made a published artwork may be shown to anyone signed in; the rest of
+// the user document (the e-mail address) stays its user's.
+TEST_P(DocumentAccessTest, UserNamesGiveOnlyTheNameAndKindOfAccount) {
+    put(bob, "/v1/documents/users/" + bob.uid,
+        {{"username", "Bob"}, {"loginProvider", "EMAIL"}, {"email", "bob@example.com"}}, 200);
+    const auto names = [&](const ordered_json& body, const std::string& token) {
+        return cloud.call("POST", "/v1/users/names", body.dump(), token);
+    };
+    const auto reply = names({{"uids", {bob.uid, alice.uid, "nobody"}}}, alice.idToken);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.json["names"],
+              ordered_json({{bob.uid, {{"username", "Bob"}, {"loginProvider", "EMAIL"}}},
+                            {alice.uid, {{"username", "alice"}, {"loginProvider", ""}}}}));
+    struct Refused {
+        const char* name;
+        ordered_json body;
+        std::string token;
+        int status;
+    };
+    for (const Refused& c :
+         {Refused{"signed out", {{"uids", {bob.uid}}}, "", 401},
+          Refused{"no list", ordered_json::object(), alice.idToken, 400},
+          Refused{"empty list", {{"uids", ordered_json::array()}}, alice.idToken, 400},
+          Refused{"not texts", {{"uids", {1}}}, alice.idToken, 400},
+          Refused{"too many",
+                  {{"uids", std::vector<std::string>(101, bob.uid)}},
+                  alice.idToken,
+                  400}}) {
+        EXPECT_EQ(names(c.body, c.token).status, c.status) << c.name;
     }
 }
 

@@ -11,9 +11,19 @@ namespace Tavelo {
 
 namespace {
 
-constexpr std::array ARTWORK_KEYS = {"id",           "uid",    "username",    "create_date",
-                                     "width",        "height", "bucketPath",  "imageUrl",
-                                     "thumbnailUrl", "seed",   "promptConfig"};
+constexpr std::array ARTWORK_KEYS = {"id",     "uid",        "username", "create_date", "width",
+                                     "height", "bucketPath", "seed",     "promptConfig"};
+// The server takes an artwork without its picture links (they are written
+// once the uploads end); such a document is an artwork without a picture, not
+// a broken page.
+constexpr std::array PICTURE_KEYS = {"imageUrl", "thumbnailUrl"};
+
+CloudDocument withPictureKeys(CloudDocument document) {
+    for (const char* key : PICTURE_KEYS)
+        if (!document.fields.contains(key))
+            document.fields[key] = nullptr;
+    return document;
+}
 
 } // namespace
 
@@ -107,7 +117,11 @@ DocumentStoreManager::FetchArtworkByUid(const QString& uid, bool myArtWork, bool
                          }
                          if (!page.value().empty())
                              lastArtwork = page.value().back();
-                         task.setResult(page.value());
+                         std::vector<CloudDocument> artworks;
+                         artworks.reserve(page.value().size());
+                         for (const CloudDocument& document : page.value())
+                             artworks.push_back(withPictureKeys(document));
+                         task.setResult(std::move(artworks));
                      }));
     return task;
 }

@@ -231,17 +231,19 @@ Task<void> DocumentStoreManager::SetPublishToStoreAsync(const QString& artworkId
                     ARTWORKS, artworkId, {{"publish", publish}},
                     onMainThread<CloudDone>(this, [task, artworkId, publishText](
                                                       const CloudResult<CloudDone>& updated) {
-                        if (updated.ok())
+                        if (updated.ok()) {
                             Log::info(
                                 QStringLiteral("Successfully set publish for artwork %1 to %2.")
                                     .arg(artworkId, publishText),
                                 Log::community());
-                        else
-                            Log::error(QStringLiteral("Failed to set publish for artwork %1. "
-                                                      "Error: %2")
-                                           .arg(artworkId, updated.error().describe()),
-                                       Log::community());
-                        task.setResult();
+                            task.setResult();
+                            return;
+                        }
+                        Log::error(QStringLiteral("Failed to set publish for artwork %1. "
+                                                  "Error: %2")
+                                       .arg(artworkId, updated.error().describe()),
+                                   Log::community());
+                        task.setError(updated.error().describe());
                     }));
             }));
     return task;

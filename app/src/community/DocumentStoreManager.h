@@ -46,6 +46,13 @@ public:
     // read fails the task.
     Task<QHash<QString, int>> GetLikeCountsAsync(const QStringList& artworkIds);
 
+    // The display name and kind of account of those users that have a user
+    // document. A failed read fails the task.
+    Task<QHash<QString, CloudUserName>> GetUserNamesAsync(const QStringList& uids);
+
+    // Fails its task when the store refused the change (a curator's mark must
+    // not show what the store does not hold); an artwork that is not there
+    // is only logged.
     Task<void> SetPublishToStoreAsync(const QString& artworkId, bool publish);
 
     // Artworks in their document form (the artwork record's dictionary),
@@ -58,11 +65,13 @@ public:
     // One page, newest first: the user's own artworks (`myArtWork`), else
     // the published ones (`isOnlyPublished`), else all. Page 0 starts over;
     // a later page continues after lastArtwork (or starts over without one).
-    // A document that is not a whole artwork fails the task.
+    // A document that is not a whole artwork fails the task; one without
+    // picture links comes with null links.
     Task<std::vector<CloudDocument>> FetchArtworkByUid(const QString& uid, bool myArtWork,
                                                        bool isOnlyPublished, int currentPage,
                                                        int pageSize);
-    // Whether the fields hold every key of an artwork ("publish" may lack).
+    // Whether the fields hold every key of an artwork ("publish" and the
+    // picture links may lack).
     static bool isArtworkDocument(const Json& fields);
 
     // The last document of the latest non-empty feed page: where the next

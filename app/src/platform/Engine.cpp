@@ -29,13 +29,6 @@ std::mutex instanceMutex;
 Engine* currentEngine = nullptr;
 std::atomic<int> pendingOperationCount{0};
 
-// An operation of the engine for as long as the object lives.
-struct HeldOperation {
-    HeldOperation() { Engine::beginOperation(); }
-    ~HeldOperation() { Engine::endOperation(); }
-    HeldOperation(const HeldOperation&) = delete;
-    HeldOperation& operator=(const HeldOperation&) = delete;
-};
 // Time comparisons allow for the rounding of summed frame times.
 constexpr double TIME_EPSILON = 1e-9;
 } // namespace
@@ -267,13 +260,12 @@ std::function<void()> Engine::resumer(Routine::Handle routine) {
     // Held until the routine is resumed, or until nothing can resume it any
     // more: a task dropped unfinished (its producer's owner gone) takes its
     // waiters with it, and the manual clock must not wait for it for ever.
-    auto operation = std::make_shared<HeldOperation>();
-    return [waiter, operation]() mutable {
+    return [waiter, operation = startOperation()] {
         post([waiter] {
             if (Engine::exists())
                 Engine::instance().resume(waiter);
         });
-        operation.reset();
+        operation->end();
     };
 }
 

@@ -139,6 +139,27 @@ public:
     static void endOperation();
     static int pendingOperations();
 
+    // One operation as an object, shared by the callbacks that may end it:
+    // begun when made, ended by the first end() or, when none comes, once
+    // the last reference goes. Work dropped without ever completing (a
+    // callback destroyed uncalled, with the task or client that held it)
+    // thus never holds the manual clock still for the rest of the run.
+    class Operation {
+    public:
+        Operation() { beginOperation(); }
+        ~Operation() { end(); }
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+        void end() {
+            if (!m_ended.exchange(true))
+                endOperation();
+        }
+
+    private:
+        std::atomic<bool> m_ended{false};
+    };
+    static std::shared_ptr<Operation> startOperation() { return std::make_shared<Operation>(); }
+
     // ---- For awaitables ----
     enum class Wake { NextFrame, EndOfFrame };
     void waitFrame(Routine::Handle routine, Wake wake);

@@ -138,12 +138,14 @@ public:
 
 template <typename T>
 void TaskBase<T>::continueWithOnMainThread(std::function<void(const Task<T>&)> continuation) const {
-    Task<T> self;
-    self.m_state = m_state;
-    Engine::beginOperation();
-    auto run = [self, continuation = std::move(continuation)] {
+    // The waiter holds its task weakly: a task that never completes and is
+    // dropped must not keep itself (and the operation) alive.
+    auto run = [state = std::weak_ptr<State>(m_state), continuation = std::move(continuation),
+                operation = Engine::startOperation()] {
+        Task<T> self;
+        self.m_state = state.lock(); // run while completing, so the state is there
         Engine::post([self, continuation] { continuation(self); });
-        Engine::endOperation();
+        operation->end();
     };
     {
         std::lock_guard lock(m_state->mutex);

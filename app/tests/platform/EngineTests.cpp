@@ -319,4 +319,17 @@ TEST_F(EngineTest, AClientResultHandedToTheMainThreadClosesItsOperationOnceItIsP
     EXPECT_TRUE(engine->runUntil([&] { return seen == 7; }, 1));
 }
 
+// A continuation of a task that never finishes, and a client callback that
+// is dropped uncalled, let go of their operations when they go.
+TEST_F(EngineTest, AContinuationOrClientCallbackDroppedUnfinishedLeavesNoOperationOpen) {
+    {
+        Task<QString> neverFinished;
+        neverFinished.continueWithOnMainThread([](const Task<QString>&) {});
+        const std::function<void(CloudResult<CloudDone>)> uncalled =
+            onMainThread<CloudDone>(&owner, [](const CloudResult<CloudDone>&) {});
+        EXPECT_EQ(Engine::pendingOperations(), 2);
+    }
+    EXPECT_EQ(Engine::pendingOperations(), 0);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "screens_discover/FeedFixture.h"
 
+#include "accounts/AuthManager.h"
 #include "community/discover/DiscoverScenes.h"
 #include "core/UserData.h"
 #include "platform/Picture.h"
@@ -81,7 +82,8 @@ QString FeedFixture::artworkId(int minute) {
     return QStringLiteral("feed-%1").arg(minute, 2, 10, QLatin1Char('0'));
 }
 
-QString FeedFixture::addArtwork(const User& owner, int minute, bool publish) {
+QString FeedFixture::addArtwork(const User& owner, int minute, bool publish,
+                                const QStringList& without) {
     const QString id = artworkId(minute);
     PromptConfig config(RequestType::TXT2IMG);
     config.positive_prompt = QStringLiteral("a harbour in fog, ") + id;
@@ -97,6 +99,8 @@ QString FeedFixture::addArtwork(const User& owner, int minute, bool publish) {
         fields["imageUrl"] = nullptr;
         fields["thumbnailUrl"] = nullptr;
     }
+    for (const QString& key : without)
+        fields.erase(key.toStdString());
     call("PUT", QStringLiteral("/v1/documents/artworks/") + id,
          QByteArray::fromStdString(Json{{"fields", fields}}.dump()), admin.token, 200);
     return id;
@@ -106,6 +110,11 @@ void FeedFixture::addPublished(int count) {
     const User* owners[] = {&ann, &bob, &guest};
     for (int minute = 0; minute < count; ++minute)
         addArtwork(*owners[minute % 3], minute);
+}
+
+void FeedFixture::signInAsAdmin() {
+    auth->OnEmailLogin(QStringLiteral("curator@example.test"), QStringLiteral("a long pass 42"));
+    ASSERT_TRUE(waitFor([&] { return app->userData && app->userData->uid == admin.uid; }));
 }
 
 UIDiscoverScreen* FeedFixture::feed() const {

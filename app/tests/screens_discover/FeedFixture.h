@@ -30,11 +30,16 @@ protected:
     void startFeed();
 
     // An artwork document of `owner`, newer for a higher `minute`, written
-    // by the administrator; its id is "feed-<minute>" (two digits).
-    QString addArtwork(const User& owner, int minute, bool publish = true);
+    // by the administrator; its id is "feed-<minute>" (two digits). The
+    // keys in `without` are left out of the document.
+    QString addArtwork(const User& owner, int minute, bool publish = true,
+                       const QStringList& without = {});
     static QString artworkId(int minute);
     // Artworks taking turns between the three users, minutes 0 to count-1.
     void addPublished(int count);
+
+    // The app signed in again, as the administrator.
+    void signInAsAdmin();
 
     UIDiscoverScreen* openFeed();
     UIDiscoverScreen* feed() const;

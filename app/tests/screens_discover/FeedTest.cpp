@@ -4,6 +4,7 @@
 // that fails to load.
 
 #include "core/UserData.h"
+#include "screens/gallery/PopupImageInfo.h"
 #include "screens/gallery/UIEditArtworkScreen.h"
 #include "screens_discover/FeedFixture.h"
 
@@ -74,6 +75,23 @@ TEST_F(FeedTest, FortyFivePublishedOfThreeUsersComeAsTwentyTwentyAndFiveWithoutU
     EXPECT_FALSE(screen->AdminButton->visible());
 }
 
+// The server takes an artwork document without picture links; it is a card
+// without a picture, and the rest of its page shows as ever.
+TEST_F(FeedTest, ADocumentWithoutPictureLinksIsAPlaceholderCardOnAWholePage) {
+    addPublished(5);
+    addArtwork(ann, 10, true, {QStringLiteral("imageUrl"), QStringLiteral("thumbnailUrl")});
+    addArtwork(bob, 11, true, {QStringLiteral("thumbnailUrl")});
+    UIDiscoverScreen* screen = openFeed();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->pageFailed());
+    EXPECT_EQ(cardIds(*screen), QStringList({artworkId(11), artworkId(10)}) + idsFrom(4, 5));
+    ASSERT_TRUE(waitForThumbnails(*screen));
+    for (const CardDiscover* card : screen->cards()) {
+        const bool linked = card->index >= 2 && card->artwork.uid != guest.uid;
+        EXPECT_EQ(card->pictureMissing(), !linked) << card->artwork.id.toStdString();
+    }
+}
+
 // The cursor is the last document fetched: an artwork published between two
 // pages lands before the first card and moves nothing after it.
 TEST_F(FeedTest, AnArtworkPublishedBetweenTwoPagesNeitherRepeatsNorSkipsACard) {
@@ -109,10 +127,12 @@ TEST_F(FeedTest, TheLikedTabShowsTheLikedOfEachPageAndTheViewerTakesTheTappedCar
     EXPECT_EQ(cardIds(*screen).size(), 3);
     EXPECT_EQ(ids(screen->artworkList), cardIds(*screen));
 
-    // The viewer's window is taken from the liked cards, centred on the
-    // tapped one (the viewer itself opens in the remix test).
+    // The viewer opens on the tapped liked card, its window taken from the
+    // liked cards.
     screen->cards()[1]->buttonImage->click();
     EXPECT_TRUE(log.contains(Log::Level::Info, QStringLiteral("OnImageClicked: index=1")));
+    ASSERT_TRUE(waitFor([&] { return scenes->isLoaded(AppManager::EDIT_ARTWORK_SCREEN); }));
+    EXPECT_FALSE(screen->inputEnabled());
     ASSERT_GT(app->previewArtworkList.size(), std::size_t(app->previewArtworkIndex));
     EXPECT_EQ(app->previewArtworkList[std::size_t(app->previewArtworkIndex)].id, artworkId(22));
 }
@@ -136,6 +156,41 @@ TEST_F(FeedTest, RegenerateOnAnotherUsersArtworkStartsTextToImageWithItsSettings
     EXPECT_EQ(app->getPromptConfig(RequestType::TXT2IMG)->positive_prompt,
               QStringLiteral("a harbour in fog, ") + artworkId(3));
     EXPECT_EQ(app->state(), AppManager::State::INPUT_PROMPT);
+}
+
+// The information dialog opens with the name the artwork was saved with and
+// then shows its author's current name: a guest as "Guest", an author
+// without a user document by the saved name.
+TEST_F(FeedTest, TheInformationDialogNamesTheAuthorWithoutWaitingForTheServer) {
+    call("PUT", QStringLiteral("/v1/documents/users/") + ann.uid,
+         R"({"fields":{"username":"Ann Lee","loginProvider":"EMAIL","email":"ann@example.test"}})",
+         ann.token, 200);
+    call("PUT", QStringLiteral("/v1/documents/users/") + bob.uid,
+         QByteArray(R"({"fields":{"loginProvider":"GUEST","username":")") + bob.uid.toUtf8() +
+             R"("}})",
+         bob.token, 200);
+    addArtwork(ann, 0);
+    addArtwork(bob, 1);
+    addArtwork(admin, 2);
+    UIDiscoverScreen* screen = openFeed();
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        int card;
+        QString saved;
+        QString current;
+    };
+    for (const Case& row :
+         {Case{2, "ann", "Ann Lee"}, Case{1, "bob", "Guest"}, Case{0, "curator", "curator"}}) {
+        CardDiscover* card = screen->cards()[row.card];
+        card->buttonInfo->click();
+        const QPointer<PopupImageInfo> dialog = screen->findChild<PopupImageInfo*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->authorText->text(), row.saved);
+        EXPECT_TRUE(waitFor([&] { return dialog->authorText->text() == row.current; }))
+            << row.saved.toStdString() << " shows " << dialog->authorText->text().toStdString();
+        dialog->OnClosePopup();
+        ASSERT_TRUE(waitFor([&] { return dialog.isNull(); }));
+    }
 }
 
 // A like given in the feed is the server's: its count moves, and My Art's

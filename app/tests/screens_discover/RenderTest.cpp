@@ -4,8 +4,10 @@
 // set each state is also saved as a PNG there (run under xvfb-run with
 // QT_QPA_PLATFORM=xcb to see the full style).
 
+#include "community/discover/UIDiscoverScreenAdminOnly.h"
 #include "screens_discover/FeedFixture.h"
 #include "support/AppWindow.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,42 @@ TEST_F(RenderTest, EmptyManyUsersAndLiked) {
     ASSERT_TRUE(waitForPage(*screen));
     ASSERT_TRUE(waitForThumbnails(*screen));
     look(QStringLiteral("discover-liked"));
+
+    EXPECT_EQ(problems.join(u'\n').toStdString(), "");
+}
+
+// The author in the information dialog, and the curation screen with a
+// selected card, both marks and an import's report.
+TEST_F(RenderTest, AuthorInTheInformationDialogAndCuration) {
+    ASSERT_NO_FATAL_FAILURE(startFeed());
+    call("PUT", QStringLiteral("/v1/documents/users/") + ann.uid,
+         R"({"fields":{"username":"Annabel Leigh-Montgomery","loginProvider":"EMAIL"}})", ann.token,
+         200);
+    for (int minute = 0; minute < 6; ++minute)
+        addArtwork(minute % 2 ? ann : bob, minute, minute % 3 != 1);
+    UIDiscoverScreen* screen = openFeed();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitForThumbnails(*screen));
+    UserInput user{appWindow};
+    screen->cards()[0]->buttonInfo->click();
+    ASSERT_TRUE(user.waitFor(QStringLiteral("Annabel Leigh-Montgomery")));
+    look(QStringLiteral("discover-info-author"));
+
+    ASSERT_NO_FATAL_FAILURE(signInAsAdmin());
+    screen = openFeed();
+    ASSERT_NE(screen, nullptr);
+    appWindow.settle();
+    ASSERT_TRUE(user.tap(QStringLiteral("Curate")));
+    ASSERT_TRUE(waitFor([&] { return scenes->isLoaded(UIDiscoverScreen::ADMIN_SCREEN); }));
+    auto* curation = qobject_cast<UIDiscoverScreenAdminOnly*>(
+        scenes->controller(UIDiscoverScreen::ADMIN_SCREEN));
+    ASSERT_NE(curation, nullptr);
+    ASSERT_TRUE(waitForPage(*curation));
+    ASSERT_TRUE(waitForThumbnails(*curation));
+    curation->cards()[0]->buttonImage->click();
+    curation->setImportFolder(QStringLiteral("/no/such/folder"));
+    ASSERT_TRUE(user.tap(QStringLiteral("Import")));
+    look(QStringLiteral("curation"));
 
     EXPECT_EQ(problems.join(u'\n').toStdString(), "");
 }

@@ -10,6 +10,7 @@
 #include "auth/TokenSigner.h"
 #include "catalog/CatalogPainter.h"
 #include "config/ConfigModule.h"
+#include "docapi/AuthorNameModule.h"
 #include "docapi/DocumentModule.h"
 #include "docapi/LikeCountModule.h"
 #include "mureva/common/HttpServer.h"
@@ -107,6 +108,7 @@ int serve(const ServeOptions& options) {
     modules.push_back(std::make_unique<AuthModule>(signer, AuthSettings{}));
     modules.push_back(std::make_unique<DocumentModule>(objects));
     modules.push_back(std::make_unique<LikeCountModule>());
+    modules.push_back(std::make_unique<AuthorNameModule>());
     modules.push_back(std::make_unique<StorageModule>(objects));
     modules.push_back(std::make_unique<ConfigModule>());
     modules.push_back(std::make_unique<AnalyticsModule>());

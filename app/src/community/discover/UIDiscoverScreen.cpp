@@ -1,6 +1,7 @@
 #include "community/discover/UIDiscoverScreen.h"
 
 #include "community/DocumentStoreManager.h"
+#include "core/AppManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/cloud/CloudPlatform.h"
@@ -11,13 +12,6 @@ namespace Tavelo {
 
 namespace {
 
-bool signedInAsAdmin() {
-    if (!CloudPlatform::exists())
-        return false;
-    const CloudUserPtr user = CloudPlatform::instance().auth().currentUser();
-    return user && user->admin;
-}
-
 void newestFirst(std::vector<Artwork>& list) {
     std::stable_sort(list.begin(), list.end(), [](const Artwork& a, const Artwork& b) {
         return a.create_date > b.create_date;
@@ -25,6 +19,13 @@ void newestFirst(std::vector<Artwork>& list) {
 }
 
 } // namespace
+
+bool UIDiscoverScreen::signedInAsAdmin() {
+    if (!CloudPlatform::exists())
+        return false;
+    const CloudUserPtr user = CloudPlatform::instance().auth().currentUser();
+    return user && user->admin;
+}
 
 UIDiscoverScreen::UIDiscoverScreen(QObject* parent)
     : UIMyArtScreen(parent)
@@ -44,7 +45,12 @@ void UIDiscoverScreen::SetupButtons() {
 }
 
 void UIDiscoverScreen::OnAdminButton() {
-    Log::info(QStringLiteral("OnAdminButton: the curation screen is not available"), Log::ui());
+    AppManager* app = AppManager::instance();
+    if (!app || !signedInAsAdmin())
+        return;
+    Log::info(QStringLiteral("OnAdminButton"), Log::ui());
+    if (app->SetState(AppManager::State::BROWSING))
+        app->LoadScene(ADMIN_SCREEN);
 }
 
 void UIDiscoverScreen::ResetImageHolder() {
@@ -59,19 +65,13 @@ void UIDiscoverScreen::SetDisplayArtworkList(int currnetPage, int size) {
 Routine UIDiscoverScreen::FetchPage(int page, int size) {
     DocumentStoreManager* documents = DocumentStoreManager::instance();
     Task<std::vector<CloudDocument>> fetched =
-        documents ? documents->FetchArtworkByUid(signedInUid(), false, true, page, size)
-                  : Task<std::vector<CloudDocument>>::fromError(
-                        QStringLiteral("the document store is missing"));
+        documents
+            ? documents->FetchArtworkByUid(signedInUid(), false, showsOnlyPublished(), page, size)
+            : Task<std::vector<CloudDocument>>::fromError(
+                  QStringLiteral("the document store is missing"));
     co_await fetched;
     if (fetched.isFaulted()) {
-        Log::error(QStringLiteral("The feed page %1 cannot be read: ").arg(page) + fetched.error(),
-                   Log::ui());
-        // Nothing is placed and the same page is asked for again next time:
-        // the store's cursor only moves on a page that arrived.
-        displayArtworkList.clear();
-        currentPage = page - 1;
-        m_pageFailed = true;
-        networkPending = false;
+        pageNotFetched(page, fetched.error());
         co_return;
     }
     std::vector<Artwork> pageArtworks;
@@ -92,6 +92,16 @@ Routine UIDiscoverScreen::FetchPage(int page, int size) {
     artworkList.insert(artworkList.end(), pageArtworks.begin(), pageArtworks.end());
     Log::info(QStringLiteral("artworkList count=%1").arg(artworkList.size()), Log::ui());
     displayArtworkList = std::move(pageArtworks);
+    networkPending = false;
+}
+
+// The store's cursor only moves on a page that arrived, so asking for the
+// same page again continues where the feed stands.
+void UIDiscoverScreen::pageNotFetched(int page, const QString& error) {
+    Log::error(QStringLiteral("The feed page %1 cannot be read: ").arg(page) + error, Log::ui());
+    displayArtworkList.clear();
+    currentPage = page - 1;
+    m_pageFailed = true;
     networkPending = false;
 }
 

@@ -17,6 +17,8 @@ class UIDiscoverScreen : public Tavelo::UIMyArtScreen {
     Q_PROPERTY(Tavelo::UIButton* adminButton MEMBER AdminButton CONSTANT)
 public:
     static inline const QString RETRY_TEXT = QStringLiteral("Retry");
+    // The administrators' curation screen.
+    static inline const QString ADMIN_SCREEN = QStringLiteral("DiscoverScreenAdminOnly");
 
     explicit UIDiscoverScreen(QObject* parent = nullptr);
 
@@ -25,8 +27,7 @@ public:
     void ResetImageHolder() override;
     void SetDisplayArtworkList(int currnetPage, int pageSize) override;
     Routine PopulateImages(int currentPage, int pageSize) override;
-    // Shown to administrators only; the curation screen it will lead to is
-    // not part of the app yet.
+    // Shown to administrators only: opens the curation screen.
     void OnAdminButton();
     QString title() const override { return QStringLiteral("Discover"); }
     // The last page asked for could not be fetched; the show-more button
@@ -37,13 +38,19 @@ public:
     // Every artwork of the cards on screen, in fetch order (newest first).
     std::vector<Artwork> artworkList;
 
+    // The sign-in reply said the user is an administrator.
+    static bool signedInAsAdmin();
+
 protected:
     std::vector<Artwork> tabArtworkList() const override;
     void updateEmptyState(bool likesFailed) override;
+    // The feed shows published artworks only; curation shows all.
+    virtual bool showsOnlyPublished() const { return true; }
+    Routine FetchPage(int page, int size);
+    // Nothing is placed and the same page is asked for again next time.
+    void pageNotFetched(int page, const QString& error);
 
 private:
-    Routine FetchPage(int page, int size);
-
     bool m_pageFailed = false;
 };
 

@@ -39,6 +39,13 @@ void withDone(CloudResult<ordered_json> reply, const std::function<void(CloudRes
         done(reply.error());
 }
 
+ordered_json idArray(const QStringList& ids) {
+    ordered_json array = ordered_json::array();
+    for (const QString& id : ids)
+        array.push_back(id.toStdString());
+    return array;
+}
+
 } // namespace
 
 void CloudDocuments::call(QByteArray method, QString path, ordered_json body,
@@ -145,10 +152,7 @@ void CloudDocuments::query(const CloudQuery& query, Done<std::vector<CloudDocume
 }
 
 void CloudDocuments::likeCounts(const QStringList& artworkIds, Done<QHash<QString, int>> done) {
-    ordered_json ids = ordered_json::array();
-    for (const QString& id : artworkIds)
-        ids.push_back(id.toStdString());
-    call("POST", CloudRoutes::LIKE_COUNTS, {{"artworkIds", std::move(ids)}},
+    call("POST", CloudRoutes::LIKE_COUNTS, {{"artworkIds", idArray(artworkIds)}},
          [done](CloudResult<ordered_json> reply) {
              withDone<QHash<QString, int>>(reply, done, [&](const ordered_json& value) {
                  auto counts = value.is_object() ? value.find("counts") : value.end();
@@ -163,6 +167,35 @@ void CloudDocuments::likeCounts(const QStringList& artworkIds, Done<QHash<QStrin
                          return;
                      }
                      result.insert(QString::fromStdString(id), count.get<int>());
+                 }
+                 done(std::move(result));
+             });
+         });
+}
+
+void CloudDocuments::userNames(const QStringList& uids, Done<QHash<QString, CloudUserName>> done) {
+    call("POST", CloudRoutes::USER_NAMES, {{"uids", idArray(uids)}},
+         [done](CloudResult<ordered_json> reply) {
+             withDone<QHash<QString, CloudUserName>>(reply, done, [&](const ordered_json& value) {
+                 auto names = value.is_object() ? value.find("names") : value.end();
+                 if (names == value.end() || !names->is_object()) {
+                     done(malformed("user name reply"));
+                     return;
+                 }
+                 auto text = [](const ordered_json& user, const char* key) {
+                     auto field = user.find(key);
+                     return field != user.end() && field->is_string()
+                                ? QString::fromStdString(field->get<std::string>())
+                                : QString();
+                 };
+                 QHash<QString, CloudUserName> result;
+                 for (const auto& [uid, user] : names->items()) {
+                     if (!user.is_object()) {
+                         done(malformed("user name"));
+                         return;
+                     }
+                     result.insert(QString::fromStdString(uid),
+                                   {text(user, "username"), text(user, "loginProvider")});
                  }
                  done(std::move(result));
              });

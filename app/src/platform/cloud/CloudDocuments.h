@@ -14,6 +14,13 @@ struct CloudDocument {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
 };
 
+// What anyone signed in may know of another user: the display name and the
+// kind of account ("EMAIL" or "GUEST").
+struct CloudUserName {
+    QString username;
+    QString loginProvider;
+};
+
 struct CloudQuery {
     QString collection;
     std::vector<std::pair<QString, nlohmann::ordered_json>> where; // equality filters
@@ -47,6 +54,8 @@ public:
     // How many users like each of the artworks (every id asked for is in
     // the answer).
     void likeCounts(const QStringList& artworkIds, Done<QHash<QString, int>> done);
+    // The names of those of the users that have a user document.
+    void userNames(const QStringList& uids, Done<QHash<QString, CloudUserName>> done);
 
 private:
     void call(QByteArray method, QString path, nlohmann::ordered_json body,

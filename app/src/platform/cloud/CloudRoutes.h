@@ -19,6 +19,7 @@ inline const QString AUTH_ACCOUNT = QStringLiteral("/v1/auth/account"); // PATCH
 inline const QString DOCUMENTS = QStringLiteral("/v1/documents/"); // + collection [+ "/" + id]
 inline const QString QUERY = QStringLiteral("/v1/query");
 inline const QString LIKE_COUNTS = QStringLiteral("/v1/likes/counts");
+inline const QString USER_NAMES = QStringLiteral("/v1/users/names");
 
 inline const QString STORAGE_OBJECTS = QStringLiteral("/v1/storage/objects/"); // + object path
 

@@ -12,10 +12,9 @@ namespace Tavelo {
 template <typename T, typename Start>
 Task<CloudResult<T>> cloudTask(Start start) {
     Task<CloudResult<T>> task;
-    Engine::beginOperation();
-    start([task](CloudResult<T> result) {
+    start([task, operation = Engine::startOperation()](CloudResult<T> result) {
         task.setResult(std::move(result));
-        Engine::endOperation();
+        operation->end();
     });
     return task;
 }

@@ -6,6 +6,7 @@
 #include "ui/UIEvent.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
+#include "ui/UIView.h"
 
 #include <QObject>
 #include <QPointF>
@@ -42,6 +43,8 @@ class CardDiscover : public QObject {
     Q_PROPERTY(double pictureHeight READ pictureHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool waitingUpload READ waitingUpload NOTIFY uiUpdated)
     Q_PROPERTY(bool pictureMissing READ pictureMissing NOTIFY pictureStateChanged)
+    Q_PROPERTY(bool markIsPublish READ markIsPublish CONSTANT)
+    Q_PROPERTY(Tavelo::UIView* iconSelected MEMBER iconSelected CONSTANT)
 public:
     // The room under the picture for the texts and buttons.
     static constexpr double TEXT_AREA_HEIGHT = 100;
@@ -81,6 +84,8 @@ public:
     bool waitingUpload() const;
     // Its thumbnail could not be shown (the file is gone, the download failed).
     bool pictureMissing() const { return m_pictureMissing; }
+    // The like mark stands for the artwork's publish flag instead.
+    virtual bool markIsPublish() const { return false; }
 
     UIPicture* cardImage;
     UILabel* textDate;
@@ -93,6 +98,8 @@ public:
     UIButton* buttonInfo;
     UIButton* buttonDelete;
     LoadImageFromURL* loadImageFromURL;
+    // The selection mark of cards that can be selected; none here.
+    UIView* iconSelected = nullptr;
     Artwork artwork;
     int index = 0;
     bool isFav = false;

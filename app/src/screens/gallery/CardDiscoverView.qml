@@ -78,8 +78,27 @@ Rectangle {
             }
         }
         MouseArea {
+            objectName: "CardPicture"
             anchors.fill: parent
             onClicked: root.card.buttonImage.click()
+        }
+        Rectangle {
+            objectName: "CardSelected"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: Theme.spacingS
+            visible: root.card.iconSelected !== null && root.card.iconSelected.active
+            width: Theme.iconSize + Theme.spacingS
+            height: width
+            radius: width / 2
+            color: Theme.accent
+            Text {
+                anchors.centerIn: parent
+                text: "\ue5ca"
+                color: Theme.textPrimary
+                font.family: Theme.iconFontFamily
+                font.pixelSize: Theme.iconSize
+            }
         }
     }
 
@@ -139,8 +158,12 @@ Rectangle {
                     spacing: Theme.spacingXs
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.card.buttonFavOn.visible ? "\ue87d" : "\ue87e"
-                        color: root.card.buttonFavOn.visible ? Theme.failure : Theme.textSecondary
+                        // A curated card's mark is its publish flag: a lit globe when
+                        // published, a struck-out eye when not.
+                        text: root.card.markIsPublish ? (root.card.buttonFavOn.visible ? "\ue80b" : "\ue8f5")
+                                                      : (root.card.buttonFavOn.visible ? "\ue87d" : "\ue87e")
+                        color: !root.card.buttonFavOn.visible ? Theme.textSecondary
+                                                              : root.card.markIsPublish ? Theme.success : Theme.failure
                         font.family: Theme.iconFontFamily
                         font.pixelSize: Theme.iconSize
                     }
@@ -153,6 +176,7 @@ Rectangle {
                     }
                 }
                 MouseArea {
+                    objectName: "CardMark"
                     anchors.fill: parent
                     onClicked: root.card.buttonFavOn.visible ? root.card.buttonFavOn.click()
                                                              : root.card.buttonFavOff.click()

@@ -10,6 +10,9 @@ import Mureva
 Item {
     id: root
     required property UIMyArtScreen controller
+    // Room a derived screen keeps above the bottom bar for its own tools.
+    property real gridBottomInset: 0
+    readonly property real bottomBarHeight: bottomBar.height
     objectName: "Canvas"
     anchors.fill: parent
     // While the viewer is on top the gallery neither takes input nor draws.
@@ -88,6 +91,7 @@ Item {
         anchors.top: tabs.bottom
         anchors.topMargin: Theme.spacingXs
         anchors.bottom: bottomBar.top
+        anchors.bottomMargin: root.gridBottomInset
         width: parent.width
         clip: true
         contentWidth: width

@@ -1,8 +1,12 @@
 #include "screens/gallery/PopupImageInfo.h"
 
+#include "community/DocumentStoreManager.h"
 #include "core/AppManager.h"
 #include "generation/AiData.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/share/Clipboard.h"
+#include "screens/gallery/ArtworkAuthor.h"
 #include "ui/UINotifications.h"
 
 #include <array>
@@ -44,6 +48,7 @@ QString modelName(const PromptConfig& config) {
 PopupImageInfo::PopupImageInfo(QObject* parent)
     : UIDialog(parent)
     , reqTypeText(new UILabel(this))
+    , authorText(new UILabel(this))
     , promptText(new UILabel(this))
     , tagText(new UILabel(this))
     , modelText(new UILabel(this))
@@ -75,6 +80,8 @@ void PopupImageInfo::Init(RequestType type, const Artwork& shown, UINotification
     uiNotifications = notifications;
     const PromptConfig& config = shown.promptConfig;
     reqTypeText->setText(requestTypeTitle(config.requestType));
+    authorText->setText(ArtworkAuthor::savedName(shown));
+    Engine::instance().startRoutine(this, ShowCurrentAuthor(shown));
     promptText->setText(config.positive_prompt);
     tagText->setText(tagNames(config));
     modelText->setText(modelName(config));
@@ -87,6 +94,25 @@ void PopupImageInfo::Init(RequestType type, const Artwork& shown, UINotification
     // A seed below zero was never a real one (a picture from before seeds
     // were kept).
     buttonUseSeed->setVisible(shown.seed >= 0);
+}
+
+// The author may have renamed themselves since; the dialog does not wait for
+// the server, it shows the saved name until the answer comes.
+Routine PopupImageInfo::ShowCurrentAuthor(Artwork shown) {
+    DocumentStoreManager* documents = DocumentStoreManager::instance();
+    if (!documents || shown.uid.isEmpty())
+        co_return;
+    const Task<QHash<QString, CloudUserName>> users = documents->GetUserNamesAsync({shown.uid});
+    co_await users;
+    if (users.isFaulted()) {
+        Log::warning(QStringLiteral("The author of ") + shown.id +
+                         QStringLiteral(" cannot be read: ") + users.error(),
+                     Log::ui());
+        co_return;
+    }
+    const QHash<QString, CloudUserName> found = users.result();
+    if (const auto user = found.find(shown.uid); user != found.end())
+        authorText->setText(ArtworkAuthor::currentName(*user, shown));
 }
 
 void PopupImageInfo::OnGenerate() {

@@ -2,6 +2,7 @@
 
 #include "generation/Artwork.h"
 #include "generation/RequestType.h"
+#include "platform/Routine.h"
 #include "ui/DialogOpener.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
@@ -22,6 +23,7 @@ class PopupImageInfo : public Tavelo::UIDialog {
     QML_NAMED_ELEMENT(PopupImageInfoController)
     QML_UNCREATABLE("made by OpenDialog")
     Q_PROPERTY(Tavelo::UILabel* reqTypeText MEMBER reqTypeText CONSTANT)
+    Q_PROPERTY(Tavelo::UILabel* authorText MEMBER authorText CONSTANT)
     Q_PROPERTY(Tavelo::UILabel* promptText MEMBER promptText CONSTANT)
     Q_PROPERTY(Tavelo::UILabel* tagText MEMBER tagText CONSTANT)
     Q_PROPERTY(Tavelo::UILabel* modelText MEMBER modelText CONSTANT)
@@ -54,6 +56,9 @@ public:
     std::optional<Artwork> artwork;
     QPointer<UINotifications> uiNotifications;
     UILabel* reqTypeText;
+    // The name the artwork was saved with at once, the author's current one
+    // once the server has told it.
+    UILabel* authorText;
     UILabel* promptText;
     UILabel* tagText;
     UILabel* modelText;
@@ -68,6 +73,9 @@ public:
 
 protected:
     void Start() override {}
+
+private:
+    Routine ShowCurrentAuthor(Artwork shown);
 };
 
 } // namespace Tavelo

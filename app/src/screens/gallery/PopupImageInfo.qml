@@ -17,6 +17,11 @@ DialogFrame {
     }
     InfoRow {
         width: root.contentWidth
+        caption: "Made by"
+        value: root.controller.authorText.text
+    }
+    InfoRow {
+        width: root.contentWidth
         caption: "Prompt"
         value: root.controller.promptText.text
         copyable: true

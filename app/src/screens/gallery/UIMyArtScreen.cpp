@@ -217,7 +217,7 @@ Routine UIMyArtScreen::PopulateImages(int page, int size) {
               Log::ui());
     QStringList placed;
     for (const Artwork& artwork : displayArtworkList) {
-        auto* card = new CardDiscover(cardTemplateWidth, imageHolder);
+        CardDiscover* card = makeCard();
         card->Init(artwork, index, likedArtwork.contains(artwork.id));
         card->onImageClicked.subscribe(
             [this](const Artwork& clicked, int at) { OnImageClicked(clicked, at); });
@@ -238,6 +238,10 @@ Routine UIMyArtScreen::PopulateImages(int page, int size) {
     updateEmptyState(false);
     if (!placed.isEmpty())
         Engine::instance().startRoutine(m_gridRoutines, ReadLikeCounts(placed));
+}
+
+CardDiscover* UIMyArtScreen::makeCard() {
+    return new CardDiscover(cardTemplateWidth, imageHolder);
 }
 
 void UIMyArtScreen::placeCard(CardDiscover* card) {

@@ -76,6 +76,8 @@ public:
     // (at once or later).
     virtual void SetDisplayArtworkList(int currnetPage, int pageSize);
     virtual Routine PopulateImages(int currentPage, int pageSize);
+    // A new, empty card of this screen's kind on the card holder.
+    virtual CardDiscover* makeCard();
     virtual void OnImageClicked(const Artwork& artwork, int index);
     virtual void onEditArtworkScreenUnloaded();
     virtual void OnFavOnClicked(const Artwork& artwork);

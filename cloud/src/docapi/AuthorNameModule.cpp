@@ -1,0 +1,42 @@
+#include "docapi/AuthorNameModule.h"
+
+#include "DocumentStore.h"
+#include "auth/Authenticator.h"
+#include "docapi/IdList.h"
+#include "module/Blocking.h"
+#include "mureva/common/Json.h"
+
+namespace tavelo::cloud {
+
+using namespace mureva::common;
+using nlohmann::ordered_json;
+
+namespace {
+
+// A field of the user document as the app wrote it; anything but a text is
+// no value.
+std::string textField(const ordered_json& fields, const char* key) {
+    const auto value = fields.find(key);
+    return value != fields.end() && value->is_string() ? value->get<std::string>() : "";
+}
+
+} // namespace
+
+void AuthorNameModule::registerRoutes(Router& router, ModuleContext& context) {
+    auto& store = context.store;
+    auto& auth = context.authenticator;
+    addBlocking(router, context.databasePool, "POST", "/v1/users/names", [&](const Request& r) {
+        auth.require(r);
+        ordered_json names = ordered_json::object();
+        for (const std::string& uid : idListOf(parseJsonObject(r), "uids", maxUsers)) {
+            const auto user = store.get("users", uid);
+            if (!user)
+                continue;
+            names[uid] = {{"username", textField(user->fields, "username")},
+                          {"loginProvider", textField(user->fields, "loginProvider")}};
+        }
+        return jsonResponse({{"names", names}});
+    });
+}
+
+} // namespace tavelo::cloud
