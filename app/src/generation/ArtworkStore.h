@@ -62,6 +62,21 @@ public:
     // empty text when the artwork was made, else with why nothing was.
     using ImportDone = std::function<void(const QString& failure)>;
     void HandleLocalFile(const QString& filename, ImportDone done = {});
+    // The most a picture file to import may hold: its base64 text must fit
+    // the back end's request bodies (32 MiB).
+    static constexpr qint64 MAX_IMPORT_FILE_BYTES = qint64(20) << 20;
+
+    // Asks a diffusion server for the settings the picture carries: the
+    // self-hosted one directly when the remote switch says so, else through
+    // the back end's relay with the user's token. Ends in
+    // HandlePngInfoResponse, or in `done` with why not.
+    Routine MakePngInfoRequest(QString imageInputPath, QString id, QString imageUrl,
+                               QString thumbnailUrl, int width, int height, ImportDone done);
+    // Reads the server's reply and records the picture as a published
+    // artwork; empty when it was, else why not.
+    QString HandlePngInfoResponse(const QString& imageInputPath, const QByteArray& responseJson,
+                                  const QString& id, const QString& imageUrl,
+                                  const QString& thumbnailUrl, int width, int height);
 
     // Starts the uploads of the signed-in user's artworks that still have
     // local addresses (none while an upload of theirs is under way).

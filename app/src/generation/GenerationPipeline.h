@@ -81,6 +81,14 @@ public:
         bool reachedServer() const;
     };
 
+    // The token step, then the POST to `path` under the back end's base URL;
+    // the outcome lands in `call`. The reply is refused past
+    // replyLimits.replyBytes.
+    Routine PostWithFreshToken(QString path, QByteArray body, Call& call);
+    // Logs a failed call (the request's description, then the error text)
+    // and keeps the description in "error.txt" when asked.
+    static void logFailure(const Call& call, bool writeFile);
+
     // True while the running job's status polls get no answer from the back
     // end; the polls go on, and the first answer clears it.
     bool serverUnreachable() const { return m_serverUnreachable; }
@@ -104,16 +112,10 @@ private:
     // the job ends in EDITING_IMAGE, or in CREATE_IMAGE_ERROR when not one of
     // them can be used.
     Routine FinishJob(RequestType requestType, AiData::StableDiffusionImageData data);
-    // The token step, then the POST; the outcome lands in `call`. The reply
-    // is refused past replyLimits.replyBytes.
-    Routine PostWithFreshToken(QString path, QByteArray body, Call& call);
 
     // Builds the configuration's job record, logs it and writes "request.txt";
     // none (the state already set to the error) when it cannot be built.
     std::optional<QByteArray> jobBody(RequestType requestType);
-    // Logs a failed call (the request's description, then the error text)
-    // and keeps the description in "error.txt" when asked.
-    static void logFailure(const Call& call, bool writeFile);
     bool isCreatingImage() const;
     // The job's end in CREATE_IMAGE_ERROR with `message` shown.
     void fail(const QString& message);
