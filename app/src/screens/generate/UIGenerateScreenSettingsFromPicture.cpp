@@ -1,5 +1,5 @@
-// "Use settings from a picture": the settings a picked picture carries, read
-// on the device (nothing is sent anywhere), fill the screen's configuration.
+// Picking a picture from the gallery, and "Use settings from a picture": the settings a picked
+// picture carries, read on the device (nothing is sent anywhere), fill the screen's configuration.
 
 #include "generation/GenerationInfotext.h"
 #include "generation/PictureSettings.h"
@@ -10,16 +10,20 @@
 
 namespace Tavelo {
 
-void UIGenerateScreen::OnSettingsFromPictureButton() {
+void UIGenerateScreen::PickPicture(std::function<void(const QString& file)> onPicked) {
     QPointer<UIGenerateScreen> self(this);
     const auto permission = GalleryBridge::instance().PickImage(
-        [self](std::optional<QString> path) {
+        [self, onPicked = std::move(onPicked)](std::optional<QString> path) {
             if (self && path)
-                self->OnSettingsPicked(*path);
+                onPicked(*path);
         },
         QString(), QStringLiteral("image/*"));
     if (permission == GalleryBridge::Permission::Denied)
         Log::info(QStringLiteral("User denied permission to access gallery"), Log::ui());
+}
+
+void UIGenerateScreen::OnSettingsFromPictureButton() {
+    PickPicture([this](const QString& file) { OnSettingsPicked(file); });
 }
 
 void UIGenerateScreen::OnSettingsPicked(const QString& file) {

@@ -147,6 +147,9 @@ signals:
     void tagHolderSizeChanged();
 
 protected:
+    // One picture from the phone's gallery; `onPicked` runs with its file
+    // while the screen lives, nothing when the user cancels or refuses.
+    void PickPicture(std::function<void(const QString& file)> onPicked);
     // The first frame, after the shared buttons are wired: the parts a
     // derived screen adds.
     virtual void StartOwnParts() {}
