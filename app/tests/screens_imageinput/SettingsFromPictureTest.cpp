@@ -2,9 +2,9 @@
 // screens, tapped in the app's window: a picture's settings fill the form, a
 // picture without any changes nothing and says so.
 
-#include "screens/generate/UIGenerateScreenImg2Img.h"
-#include "screens_imageinput/ImageInputFixture.h"
+#include "screens/generate/form/UIGenerateScreenImg2Img.h"
 #include "support/AppWindow.h"
+#include "support/ImageInputFixture.h"
 #include "support/UserInput.h"
 
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "generation/PictureSettingsReader.h"
 #include "platform/Log.h"
 #include "platform/gallery/GalleryBridge.h"
-#include "screens/generate/UIGenerateScreen.h"
+#include "screens/generate/form/UIGenerateScreen.h"
 
 namespace Tavelo {
 
