@@ -117,7 +117,8 @@ void addPngInfoRoute(Router& router, const GenerationSettings& settings, VerifyU
                               .headers = {{"Content-Type", "application/json"}},
                               .body = std::move(request.body),
                               .timeout = settings.progressTimeout};
-        client.send(std::move(forward), [reply](ClientReply answer) { reply(relayed(answer)); });
+        client.send(std::move(forward),
+                    [reply](ClientReply answer) { reply(relayedReply(answer)); });
     };
     router.addAsync("POST", settings.basePath + "/sdapi/v1/png-info", std::move(handle),
                     {.maxBodyBytes = settings.maxBodyBytes});
