@@ -15,7 +15,7 @@ packages=(
     libsimdjson-dev
     # servers
     libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev libssl-dev
-    libpng-dev libjpeg-dev
+    libpng-dev libjpeg-dev zlib1g-dev
     # tests, benchmarks and screenshots
     libgtest-dev libgmock-dev libbenchmark-dev postgresql wrk
     # the check of the app's folder floors; qmllint over the app's QML

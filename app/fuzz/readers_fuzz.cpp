@@ -1,10 +1,14 @@
 // Feeds one input to every reader of a stored or received text: a stored
 // prompt configuration, the three kinds of reply (also through the fast
-// reply readers, whose pictures are then decoded within small bounds), and
-// the catalog lists. None may crash, and a configuration that reads must
-// write back to a text that reads to the same configuration.
+// reply readers, whose pictures are then decoded within small bounds), the
+// catalog lists, and the settings of a picture file (the file's text, or
+// the input itself as such a text, applied to a configuration). None may crash, and a configuration
+// that reads must write back to a text that reads to the same configuration.
 
 #include "generation/AiData.h"
+#include "generation/GenerationInfotext.h"
+#include "generation/PictureSettings.h"
+#include "generation/PictureSettingsReader.h"
 #include "generation/PromptConfig.h"
 #include "generation/ReplyPictures.h"
 #include "generation/ReplyReading.h"
@@ -44,5 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto& catalog = AiData::Instance();
     catalog.loadFromTexts(text, text, text, text);
+
+    const QByteArray bytes(text.data(), qsizetype(size));
+    const auto settings = PictureSettingsReader::readBytes(bytes);
+    PromptConfig config(RequestType::TXT2IMG);
+    (void)PictureSettings::applyTo(
+        config, GenerationInfotext::read(settings ? settings.value() : QString::fromUtf8(bytes)),
+        catalog);
     return 0;
 }

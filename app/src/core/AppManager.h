@@ -151,7 +151,9 @@ public:
     void AddMyArtwork(const QString& id, QString image_url, QString thumbnail_url, int width,
                       int height, int seed, const PromptConfig& promptConfig, bool publish);
     void UploadToCloudStorageAndSaveToStore(Artwork artwork);
-    std::optional<ArtworkStore::LocalPicture> HandleLocalFile(const QString& filename);
+    // Empty `failure`: imported; otherwise why not.
+    void HandleLocalFile(const QString& filename,
+                         std::function<void(const QString& failure)> done = {});
     bool isFavAiNetwork(int id) const;
     bool isFavCheckpoint(int id) const;
     void ToggleFavAiNetwork(int id);

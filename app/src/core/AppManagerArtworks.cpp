@@ -42,8 +42,9 @@ void AppManager::UploadToCloudStorageAndSaveToStore(Artwork artwork) {
     ArtworkStore::instance()->UploadToCloudStorageAndSaveToStore(std::move(artwork));
 }
 
-std::optional<ArtworkStore::LocalPicture> AppManager::HandleLocalFile(const QString& filename) {
-    return ArtworkStore::instance()->HandleLocalFile(filename);
+void AppManager::HandleLocalFile(const QString& filename,
+                                 std::function<void(const QString& failure)> done) {
+    ArtworkStore::instance()->HandleLocalFile(filename, std::move(done));
 }
 
 bool AppManager::isFavAiNetwork(int id) const {

@@ -231,26 +231,4 @@ QString ArtworkStore::signedInUid() const {
     return app && app->userData ? app->userData->uid : QString();
 }
 
-std::optional<ArtworkStore::LocalPicture> ArtworkStore::HandleLocalFile(const QString& filename) {
-    Log::info(QStringLiteral("HandleLocalFile ") + filename, Log::generation());
-    const auto bytes = DataFolder::readBytes(filename);
-    const auto picture = bytes ? Picture::decode(*bytes) : std::nullopt;
-    if (!picture) {
-        Log::error(QStringLiteral("HandleLocalFile: not a picture: ") + filename,
-                   Log::generation());
-        return std::nullopt;
-    }
-    if (auto* app = AppManager::instance())
-        app->outputTextureList.append(*picture);
-    const Picture thumbnail =
-        Thumbnails::resizeTexture(*picture, Thumbnails::MAX_WIDTH, Thumbnails::MAX_HEIGHT);
-    const QString imagePath = dataFile(QStringLiteral("image_local.jpg"));
-    const QString thumbnailPath = dataFile(QStringLiteral("thumbnail_local.jpg"));
-    if (!DataFolder::writeBytes(imagePath, *bytes) ||
-        !DataFolder::writeBytes(thumbnailPath, thumbnail.encodeJpeg(Thumbnails::JPEG_QUALITY)))
-        return std::nullopt;
-    return LocalPicture{newGuid(), FILE_PREFIX + imagePath, FILE_PREFIX + thumbnailPath,
-                        picture->width(), picture->height()};
-}
-
 } // namespace Tavelo

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,17 +57,26 @@ public:
                                          const PromptConfig& promptConfig, bool publish);
     void UploadToCloudStorageAndSaveToStore(Artwork artwork);
 
-    // A picture file of the device, ready for its settings to be read: it is
-    // decoded, appended to the job's output pictures, and written with its
-    // thumbnail to "image_local.jpg" and "thumbnail_local.jpg".
-    struct LocalPicture {
-        QString id;
-        QString imageUrl;
-        QString thumbnailUrl;
-        int width = 0;
-        int height = 0;
-    };
-    std::optional<LocalPicture> HandleLocalFile(const QString& filename);
+    // Imports a picture file of the device as a published artwork with the
+    // settings it carries. `done` is called once, on the main thread: with an
+    // empty text when the artwork was made, else with why nothing was.
+    using ImportDone = std::function<void(const QString& failure)>;
+    void HandleLocalFile(const QString& filename, ImportDone done = {});
+    // The most a picture file to import may hold: its base64 text must fit
+    // the back end's request bodies (32 MiB).
+    static constexpr qint64 MAX_IMPORT_FILE_BYTES = qint64(20) << 20;
+
+    // Asks a diffusion server for the settings the picture carries: the
+    // self-hosted one directly when the remote switch says so, else through
+    // the back end's relay with the user's token. Ends in
+    // HandlePngInfoResponse, or in `done` with why not.
+    Routine MakePngInfoRequest(QString imageInputPath, QString id, QString imageUrl,
+                               QString thumbnailUrl, int width, int height, ImportDone done);
+    // Reads the server's reply and records the picture as a published
+    // artwork; empty when it was, else why not.
+    QString HandlePngInfoResponse(const QString& imageInputPath, const QByteArray& responseJson,
+                                  const QString& id, const QString& imageUrl,
+                                  const QString& thumbnailUrl, int width, int height);
 
     // Starts the uploads of the signed-in user's artworks that still have
     // local addresses (none while an upload of theirs is under way).

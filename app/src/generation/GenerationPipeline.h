@@ -105,6 +105,14 @@ public:
         bool reachedServer() const;
     };
 
+    // The token step, then the POST to `path` under the back end's base URL;
+    // the outcome lands in `call`. The reply is refused past
+    // replyLimits.replyBytes.
+    Routine PostWithFreshToken(QString path, QByteArray body, Call& call);
+    // Logs a failed call (the request's description, then the error text)
+    // and keeps the description in "error.txt" when asked.
+    static void logFailure(const Call& call, bool writeFile);
+
     // True while the running job's status polls get no answer from the back
     // end; the polls go on, and the first answer clears it.
     bool serverUnreachable() const { return m_serverUnreachable; }
@@ -158,9 +166,6 @@ private:
     // under `config`, the preview list filled.
     void keepPictures(const PromptConfig& config, const ReplyPictures::Decoded& decoded,
                       GenerationJob* job);
-    // The token step, then the POST; the outcome lands in `call`. The reply
-    // is refused past replyLimits.replyBytes.
-    Routine PostWithFreshToken(QString path, QByteArray body, Call& call);
 
     // Builds the job's record, logs it and writes "request.txt"; none (the
     // job already failed) when it cannot be built.
@@ -169,9 +174,6 @@ private:
     static QByteArray hostedCallBody(const GenerationJob* job, const char* apiName);
     // A result or cancel body of the self-hosted route for the job.
     static QByteArray localCallBody(const GenerationJob* job, const char* apiName);
-    // Logs a failed call (the request's description, then the error text)
-    // and keeps the description in "error.txt" when asked.
-    static void logFailure(const Call& call, bool writeFile);
     // The job's status changed: stored, and shown when it is the shown one.
     void changed(GenerationJob* job);
     // The job's status in AppManager's fields when it is the shown one.

@@ -30,6 +30,11 @@ Brackets networkBrackets(AiData::ModelType type) {
 
 } // namespace
 
+NetworkPromptTag networkPromptTag(const AiData::AiModelAdditionalNetwork& network) {
+    const auto brackets = networkBrackets(network.model_type);
+    return {brackets.open + nameBeforeLastDot(network.filename) + u':', brackets.close};
+}
+
 QString formatNetworkWeight(float weight) {
     // Locale-independent on purpose: a decimal comma would break the prompt
     // syntax the server parses.
@@ -57,11 +62,10 @@ QString PromptConfig::getAiNetworkPromptText() const {
         const auto* network = catalog.getAdditionalNetworkById(entry.id);
         if (!network)
             continue;
-        const auto brackets = networkBrackets(network->model_type);
+        const NetworkPromptTag tag = networkPromptTag(*network);
         // The weights of all selected networks are shared out among them.
-        text += network->trigger_word + QLatin1String(", ") + brackets.open +
-                nameBeforeLastDot(network->filename) + u':' +
-                formatNetworkWeight(entry.weight / count) + brackets.close + QLatin1String(", ");
+        text += network->trigger_word + QLatin1String(", ") + tag.open +
+                formatNetworkWeight(entry.weight / count) + tag.close + QLatin1String(", ");
     }
     return text;
 }

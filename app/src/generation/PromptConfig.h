@@ -109,4 +109,12 @@ public:
 // significant digits, invariant decimal point (0.8, 0.4, 0.2666667).
 QString formatNetworkWeight(float weight);
 
+// How the prompt names a network: its opening up to the weight
+// ("<lora:" + the file name before its last dot + ":") and its closing.
+struct NetworkPromptTag {
+    QString open;
+    QString close;
+};
+NetworkPromptTag networkPromptTag(const AiData::AiModelAdditionalNetwork& network);
+
 } // namespace Tavelo

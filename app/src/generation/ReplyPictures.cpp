@@ -13,9 +13,30 @@ namespace Tavelo::ReplyPictures {
 
 namespace {
 
-// The picture in `bytes`, or why it is refused. The header is read first, so
-// neither a format the app does not take nor a size beyond the bounds is
-// ever decoded.
+std::optional<Entry> entryOf(std::string& text, const ReplyLimits& limits, QString& problem) {
+    if (qint64(text.size()) > limits.pictureTextBytes) {
+        problem = QStringLiteral("is %1 bytes of text, more than the %2 a picture may have")
+                      .arg(text.size())
+                      .arg(limits.pictureTextBytes);
+        return std::nullopt;
+    }
+    auto bytes = Base64::decode(text);
+    std::string().swap(text); // the text is done with
+    if (!bytes) {
+        problem = QStringLiteral("is not a PNG or JPEG picture");
+        return std::nullopt;
+    }
+    auto picture = pictureOf(*bytes, limits, problem);
+    if (!picture)
+        return std::nullopt;
+    const Picture thumbnail =
+        Thumbnails::resizeTexture(*picture, Thumbnails::MAX_WIDTH, Thumbnails::MAX_HEIGHT);
+    return Entry{0, std::move(*bytes), std::move(*picture),
+                 thumbnail.encodeJpeg(Thumbnails::JPEG_QUALITY)};
+}
+
+} // namespace
+
 std::optional<Picture> pictureOf(const QByteArray& bytes, const ReplyLimits& limits,
                                  QString& problem) {
     QBuffer buffer;
@@ -45,30 +66,6 @@ std::optional<Picture> pictureOf(const QByteArray& bytes, const ReplyLimits& lim
     }
     return Picture(std::move(image));
 }
-
-std::optional<Entry> entryOf(std::string& text, const ReplyLimits& limits, QString& problem) {
-    if (qint64(text.size()) > limits.pictureTextBytes) {
-        problem = QStringLiteral("is %1 bytes of text, more than the %2 a picture may have")
-                      .arg(text.size())
-                      .arg(limits.pictureTextBytes);
-        return std::nullopt;
-    }
-    auto bytes = Base64::decode(text);
-    std::string().swap(text); // the text is done with
-    if (!bytes) {
-        problem = QStringLiteral("is not a PNG or JPEG picture");
-        return std::nullopt;
-    }
-    auto picture = pictureOf(*bytes, limits, problem);
-    if (!picture)
-        return std::nullopt;
-    const Picture thumbnail =
-        Thumbnails::resizeTexture(*picture, Thumbnails::MAX_WIDTH, Thumbnails::MAX_HEIGHT);
-    return Entry{0, std::move(*bytes), std::move(*picture),
-                 thumbnail.encodeJpeg(Thumbnails::JPEG_QUALITY)};
-}
-
-} // namespace
 
 std::size_t picturesOfBatch(int batch) {
     return batch > 1 ? std::size_t(batch) + 1 : 1;

@@ -36,6 +36,12 @@ struct Decoded {
 // after the server's grid of it when there are two or more.
 std::size_t picturesOfBatch(int batch);
 
+// The picture in `bytes`, or none with why it is refused in `problem`. The
+// header is read first, so neither a format the app does not take (only PNG
+// and JPEG) nor a size beyond the bounds is ever decoded.
+std::optional<Picture> pictureOf(const QByteArray& bytes, const ReplyLimits& limits,
+                                 QString& problem);
+
 // Decodes the first `allowed` picture texts of `data` (the others are dropped
 // with a log line); each text is released once decoded. A picture whose text
 // or decoded size is beyond `limits`, or that is no PNG or JPEG picture, is

@@ -7,6 +7,7 @@ namespace Tavelo {
 namespace {
 
 QUrl g_commandLineCloudUrl;
+QString g_diffusionServer;
 
 } // namespace
 
@@ -24,6 +25,18 @@ void ServerAddresses::setCloudUrl(const QUrl& url) {
 
 QString ServerAddresses::generationBaseUrl() {
     return cloudUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/v1/generation");
+}
+
+QString ServerAddresses::diffusionServer() {
+    if (!g_diffusionServer.isEmpty())
+        return g_diffusionServer;
+    const QByteArray fromEnvironment = qgetenv("MUREVA_DIFFUSION_SERVER");
+    return fromEnvironment.isEmpty() ? QStringLiteral(MUREVA_DIFFUSION_SERVER)
+                                     : QString::fromUtf8(fromEnvironment);
+}
+
+void ServerAddresses::setDiffusionServer(const QString& address) {
+    g_diffusionServer = address;
 }
 
 } // namespace Tavelo

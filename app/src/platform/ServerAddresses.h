@@ -13,6 +13,11 @@ public:
     static void setCloudUrl(const QUrl& url);
     // The generation back end's base URL: run_runpod and run sit under it.
     static QString generationBaseUrl();
+    // The self-hosted diffusion server (host or host:port): the build's
+    // MUREVA_DIFFUSION_SERVER, overridden by the environment variable of
+    // that name and then by setDiffusionServer.
+    static QString diffusionServer();
+    static void setDiffusionServer(const QString& address);
 };
 
 } // namespace Tavelo

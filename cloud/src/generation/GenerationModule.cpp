@@ -54,6 +54,7 @@ void GenerationModule::registerRoutes(
                              "Jobs queued or running on the local job service",
                              [local] { return static_cast<double>(local->unfinishedJobs()); });
     addJobRoute(router, settings_, verify, {*local_, *runpod_});
+    addPngInfoRoute(router, settings_, verify, *client_);
     addRelayRoute(router, settings_, verify, *client_, *local_);
     addJobListRoute(router, settings_, std::move(verify), *local_, *runpod_);
 }

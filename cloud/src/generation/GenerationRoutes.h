@@ -4,6 +4,8 @@
 //   run_runpod  jobs and polls of the job services (RunpodResponseData replies)
 //   run         the self-hosted relay: the diffusion server's own replies
 //   jobs        the caller's jobs on both
+//   sdapi/v1/png-info  the settings a picture carries, read by the default
+//                      diffusion server
 // All verify the Bearer ID token on every call.
 
 #include "GenerationSettings.h"
@@ -34,5 +36,7 @@ void addRelayRoute(mureva::common::Router& router, const GenerationSettings& set
                    VerifyUser verify, HttpClient& client, LocalJobService& jobs);
 void addJobListRoute(mureva::common::Router& router, const GenerationSettings& settings,
                      VerifyUser verify, LocalJobService& local, RunpodJobService& runpod);
+void addPngInfoRoute(mureva::common::Router& router, const GenerationSettings& settings,
+                     VerifyUser verify, HttpClient& client);
 
 } // namespace tavelo::generation

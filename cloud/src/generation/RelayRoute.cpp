@@ -106,4 +106,22 @@ void addRelayRoute(Router& router, const GenerationSettings& settings, VerifyUse
                     {.maxBodyBytes = settings.maxBodyBytes});
 }
 
+void addPngInfoRoute(Router& router, const GenerationSettings& settings, VerifyUser verify,
+                     HttpClient& client) {
+    // The picture goes to the default server as it came: the diffusion
+    // server judges its body, and its reply (or refusal) is the answer.
+    auto handle = [&settings, verify = std::move(verify), &client](Request request, Reply reply) {
+        verify(request); // HttpError 401 becomes the reply
+        ClientRequest forward{.method = "POST",
+                              .url = settings.defaultServer + "/sdapi/v1/png-info",
+                              .headers = {{"Content-Type", "application/json"}},
+                              .body = std::move(request.body),
+                              .timeout = settings.progressTimeout};
+        client.send(std::move(forward),
+                    [reply](ClientReply answer) { reply(relayedReply(answer)); });
+    };
+    router.addAsync("POST", settings.basePath + "/sdapi/v1/png-info", std::move(handle),
+                    {.maxBodyBytes = settings.maxBodyBytes});
+}
+
 } // namespace tavelo::generation

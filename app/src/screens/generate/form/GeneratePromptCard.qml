@@ -84,6 +84,11 @@ Rectangle {
                     model: card.controller.buttonPopupTags
                     glyph: "\ue54e"
                 }
+                IconButton {
+                    objectName: "Use settings from a picture"
+                    model: card.controller.buttonSettingsFromPicture
+                    glyph: "\ue3f4"
+                }
             }
 
             Text {

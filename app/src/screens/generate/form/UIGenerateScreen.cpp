@@ -23,6 +23,7 @@ UIGenerateScreen::UIGenerateScreen(QObject* parent)
     , buttonGuidedMode(new UIButton(this))
     , buttonSupriseMe(new UIButton(this))
     , buttonPromptHistory(new UIButton(this))
+    , buttonSettingsFromPicture(new UIButton(this))
     , buttonTextPopupTags(new UIButton(this))
     , buttonPopupTags(new UIButton(this))
     , buttonAdvancedSettingOpen(new UIButton(this))
@@ -95,6 +96,13 @@ void UIGenerateScreen::SetupButtons() {
     connect(buttonSupriseMe, &UIButton::clicked, this, &UIGenerateScreen::OnSupriseMeButton);
     connect(buttonPromptHistory, &UIButton::clicked, this,
             &UIGenerateScreen::OnPromptHistoryButton);
+    connect(buttonSettingsFromPicture, &UIButton::clicked, this,
+            &UIGenerateScreen::OnSettingsFromPictureButton);
+    // Guided mode's steps keep to their theme's settings.
+    const QString scene =
+        SceneManager::exists() ? SceneManager::instance().activeSceneName() : QString();
+    buttonSettingsFromPicture->setVisible(scene == AppManager::GENERATE_SCREEN_TXT2IMG ||
+                                          scene == AppManager::GENERATE_SCREEN_IMG2IMG);
     connect(buttonTextPopupTags, &UIButton::clicked, this, &UIGenerateScreen::OnPopupTags);
     connect(buttonPopupTags, &UIButton::clicked, this, &UIGenerateScreen::OnPopupTags);
     connect(buttonAdvancedSettingOpen, &UIButton::clicked, this,

@@ -37,6 +37,8 @@ class UIGenerateScreen : public QObject, public AdvancedSettingControls {
     Q_PROPERTY(Tavelo::UIButton* buttonGuidedMode MEMBER buttonGuidedMode CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonSupriseMe MEMBER buttonSupriseMe CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonPromptHistory MEMBER buttonPromptHistory CONSTANT)
+    Q_PROPERTY(
+        Tavelo::UIButton* buttonSettingsFromPicture MEMBER buttonSettingsFromPicture CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonTextPopupTags MEMBER buttonTextPopupTags CONSTANT)
     Q_PROPERTY(Tavelo::UIButton* buttonPopupTags MEMBER buttonPopupTags CONSTANT)
     Q_PROPERTY(
@@ -83,6 +85,10 @@ public:
     void PopuploadPreviousPrompt();
     void OnSupriseMeButton();
     void OnPromptHistoryButton();
+    // "Use settings from a picture": a picked picture's settings, read on the
+    // device, fill the configuration (text-to-image and image-to-image).
+    void OnSettingsFromPictureButton();
+    void OnSettingsPicked(const QString& file);
 
     void PopulateSizeButtons();
     void PopulateTags();
@@ -120,6 +126,7 @@ public:
     UIButton* buttonGuidedMode;
     UIButton* buttonSupriseMe;
     UIButton* buttonPromptHistory;
+    UIButton* buttonSettingsFromPicture;
     UIButton* buttonTextPopupTags;
     UIButton* buttonPopupTags;
     UIButton* buttonAdvancedSettingOpen;
@@ -140,6 +147,9 @@ signals:
     void tagHolderSizeChanged();
 
 protected:
+    // One picture from the phone's gallery; `onPicked` runs with its file
+    // while the screen lives, nothing when the user cancels or refuses.
+    void PickPicture(std::function<void(const QString& file)> onPicked);
     // The first frame, after the shared buttons are wired: the parts a
     // derived screen adds.
     virtual void StartOwnParts() {}

@@ -92,15 +92,7 @@ void UIGenerateScreenImageInput::fitPictures(UIImageInputView* view) {
 }
 
 void UIGenerateScreenImageInput::OnAddImage() {
-    QPointer<UIGenerateScreenImageInput> self(this);
-    const auto permission = GalleryBridge::instance().PickImage(
-        [self](std::optional<QString> path) {
-            if (self && path)
-                self->OnPicked(*path);
-        },
-        QString(), QStringLiteral("image/*"));
-    if (permission == GalleryBridge::Permission::Denied)
-        Log::info(QStringLiteral("User denied permission to access gallery"), Log::ui());
+    PickPicture([this](const QString& file) { OnPicked(file); });
 }
 
 void UIGenerateScreenImageInput::OnPicked(const QString& file) {
