@@ -25,8 +25,7 @@ void importThroughTheApp(const QString& file, const std::function<void(const QSt
         done(QStringLiteral("the app is not ready"));
         return;
     }
-    done(app->HandleLocalFile(file) ? QString()
-                                    : QStringLiteral("not a PNG or JPEG picture the app can read"));
+    app->HandleLocalFile(file, done);
 }
 
 } // namespace
