@@ -39,7 +39,8 @@ GenerationPipeline::GenerationPipeline(QObject* parent)
         return;
     // Jobs are followed while someone is signed in: the first sign-in of a
     // run takes up the stored ones, a sign-out stops following them. Watched
-    // per frame because the login screen takes the sign-in events over.
+    // per frame on AppManager's user, which the login screen sets only after
+    // its own sign-in routine, and whose sign-out event screens take over.
     Engine::instance().onFrame(this, [this] {
         const auto* app = AppManager::instance();
         const bool signedIn = app && app->userData;
