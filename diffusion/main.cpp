@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "DiffusionService.h"
+#include "mureva/common/HostPort.h"
 #include "mureva/common/HttpServer.h"
 #include "mureva/common/Log.h"
 
@@ -39,12 +40,13 @@ int main(int argc, char** argv) {
     try {
         server.start();
     } catch (const std::exception& error) {
-        std::cerr << "diffusion-preview: cannot listen on " << options.address << ":"
-                  << options.port << ": " << error.what() << "\n";
+        std::cerr << "diffusion-preview: cannot listen on "
+                  << mureva::common::bracketedHost(options.address) << ":" << options.port << ": "
+                  << error.what() << "\n";
         return 1;
     }
-    std::cout << "diffusion-preview listening on " << options.address << ":" << server.port()
-              << std::endl;
+    std::cout << "diffusion-preview listening on " << mureva::common::bracketedHost(options.address)
+              << ":" << server.port() << std::endl;
     server.runUntilSignalled();
     service.stop();
     return 0;

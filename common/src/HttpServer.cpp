@@ -15,6 +15,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
@@ -205,6 +206,9 @@ private:
     // Whether the connection stays open for another request.
     asio::awaitable<bool> answer(Connection& connection, Exchange& exchange);
     asio::awaitable<Response> handle(Request request, std::string& route);
+    // Writes the source's pieces after the head; false when the body could
+    // not be completed and the connection must end.
+    asio::awaitable<bool> sendBody(beast::tcp_stream& stream, BodySource& source);
     bool setIdle(Connection& connection, bool idle);
     void forget(const std::shared_ptr<Connection>& connection);
     static asio::awaitable<void> lingeringClose(beast::tcp_stream& stream);
@@ -356,6 +360,45 @@ asio::awaitable<Response> HttpServer::Impl::handle(Request request, std::string&
         asio::use_awaitable);
 }
 
+namespace {
+
+asio::awaitable<std::optional<std::string_view>> nextPiece(BodySource& source) {
+    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&,
+                                            void(std::optional<std::string_view>)>(
+        [&source](auto handler) {
+            auto executor = asio::get_associated_executor(handler);
+            auto holder = std::make_shared<decltype(handler)>(std::move(handler));
+            source.pull([holder, executor](std::optional<std::string_view> piece) {
+                asio::post(executor, [holder, piece] { (*holder)(piece); });
+            });
+        },
+        asio::use_awaitable);
+}
+
+} // namespace
+
+asio::awaitable<bool> HttpServer::Impl::sendBody(beast::tcp_stream& stream, BodySource& source) {
+    std::uint64_t left = source.size();
+    while (left > 0) {
+        std::optional<std::string_view> piece = co_await nextPiece(source);
+        if (!piece || piece->empty() || piece->size() > left) {
+            logWarning(options.logCategory, "reply body cut short")
+                .field("missing", (long long)left);
+            co_return false;
+        }
+        // Each piece has readTimeout to leave: a client that stops reading is
+        // let go, one that reads slowly is not.
+        stream.expires_after(options.readTimeout);
+        beast::error_code ec;
+        co_await asio::async_write(stream, asio::buffer(piece->data(), piece->size()),
+                                   asio::redirect_error(asio::use_awaitable, ec));
+        if (ec)
+            co_return false;
+        left -= piece->size();
+    }
+    co_return true;
+}
+
 asio::awaitable<void> HttpServer::Impl::lingeringClose(beast::tcp_stream& stream) {
     // Reading what the client still sends lets it see our reply instead of a
     // reset when we refuse a body it is still uploading.
@@ -494,12 +537,22 @@ asio::awaitable<bool> HttpServer::Impl::answer(Connection& connection, Exchange&
         .field("ms", seconds * 1000)
         .field("remote", exchange.remote);
 
+    std::shared_ptr<BodySource> source = std::move(response.source);
     auto reply = toWire(std::move(response), exchange.version, keepAlive);
     beast::error_code ec;
     stream.expires_after(options.readTimeout);
-    co_await http::async_write(stream, reply, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec)
-        co_return false;
+    if (source) {
+        reply.content_length(source->size());
+        http::response_serializer<http::string_body> head(reply);
+        co_await http::async_write_header(stream, head,
+                                          asio::redirect_error(asio::use_awaitable, ec));
+        if (ec || !co_await sendBody(stream, *source))
+            co_return false;
+    } else {
+        co_await http::async_write(stream, reply, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec)
+            co_return false;
+    }
     if (exchange.closing) {
         co_await lingeringClose(stream);
         co_return false;

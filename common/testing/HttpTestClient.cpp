@@ -16,8 +16,24 @@ std::string HttpReply::header(const std::string& lowerName) const {
     return found == headers.end() ? std::string() : found->second;
 }
 
-HttpTestClient::HttpTestClient(unsigned short port, std::chrono::milliseconds timeout) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+HttpTestClient::HttpTestClient(unsigned short port, std::chrono::milliseconds timeout,
+                               const std::string& host) {
+    sockaddr_storage address{};
+    socklen_t addressSize = 0;
+    if (auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+        ::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        addressSize = sizeof *v4;
+    } else if (auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+               ::inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        addressSize = sizeof *v6;
+    } else {
+        throw std::runtime_error("not an IP address: " + host);
+    }
+    fd_ = ::socket(address.ss_family, SOCK_STREAM, 0);
     if (fd_ < 0)
         throw std::runtime_error("socket failed");
     timeval tv{};
@@ -27,11 +43,7 @@ HttpTestClient::HttpTestClient(unsigned short port, std::chrono::milliseconds ti
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), addressSize) != 0) {
         ::close(fd_);
         throw std::runtime_error("connect failed");
     }

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "mureva/common/HostPort.h"
+
 #include <charconv>
 #include <stdexcept>
 
@@ -29,11 +31,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             throw std::invalid_argument(option + " needs a value");
         const std::string& value = arguments[++i];
         if (option == "--listen") {
-            const auto colon = value.rfind(':');
-            if (colon == std::string::npos || colon == 0)
-                throw std::invalid_argument("--listen needs HOST:PORT, not \"" + value + "\"");
-            out.address = value.substr(0, colon);
-            out.port = parseNumber<unsigned short>(value.substr(colon + 1), option, 0, 65535);
+            const auto hostPort = mureva::common::splitHostPort(value);
+            if (!hostPort || hostPort->port.empty())
+                throw std::invalid_argument(
+                    "--listen needs HOST:PORT ([HOST]:PORT for IPv6), not \"" + value + "\"");
+            out.address = hostPort->host;
+            out.port = parseNumber<unsigned short>(hostPort->port, option, 0, 65535);
         } else if (option == "--step-ms") {
             out.stepTime = std::chrono::milliseconds(parseNumber<int>(value, option, 0, 60'000));
         } else if (option == "--max-connections") {

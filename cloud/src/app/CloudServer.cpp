@@ -13,6 +13,7 @@
 #include "docapi/AuthorNameModule.h"
 #include "docapi/DocumentModule.h"
 #include "docapi/LikeCountModule.h"
+#include "mureva/common/HostPort.h"
 #include "mureva/common/HttpServer.h"
 #include "mureva/common/Log.h"
 #include "ops/OpsModule.h"
@@ -50,7 +51,8 @@ std::filesystem::path keysFolder(const std::filesystem::path& dataDir,
 }
 
 static void printListening(const std::string& address, unsigned short port) {
-    std::cout << "tavelo-cloud listening on http://" << address << ":" << port << std::endl;
+    std::cout << "tavelo-cloud listening on http://" << mureva::common::bracketedHost(address)
+              << ":" << port << std::endl;
 }
 
 int serve(const ServeOptions& options) {

@@ -6,6 +6,7 @@
 #include "auth/Accounts.h"
 #include "auth/SigningKeys.h"
 #include "config/RemoteConfig.h"
+#include "mureva/common/HostPort.h"
 #include "mureva/common/Log.h"
 
 #include <fstream>
@@ -80,11 +81,11 @@ ServeOptions serveOptions(const Arguments& a) {
     options.storageSettings = a.option("storage");
     options.keysDir = a.option("keys");
     if (std::string listen = a.option("listen"); !listen.empty()) {
-        std::size_t colon = listen.rfind(':');
-        if (colon == std::string::npos)
-            throw UsageError("--listen takes ADDRESS:PORT");
-        options.address = listen.substr(0, colon);
-        options.port = (unsigned short)std::stoul(listen.substr(colon + 1));
+        auto hostPort = mureva::common::splitHostPort(listen);
+        if (!hostPort || hostPort->port.empty())
+            throw UsageError("--listen takes ADDRESS:PORT ([ADDRESS]:PORT for IPv6)");
+        options.address = hostPort->host;
+        options.port = (unsigned short)std::stoul(hostPort->port);
     }
     if (std::string cap = a.option("max-connections"); !cap.empty()) {
         std::size_t used = 0;

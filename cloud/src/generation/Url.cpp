@@ -1,5 +1,7 @@
 #include "Url.h"
 
+#include "mureva/common/HostPort.h"
+
 #include <charconv>
 
 namespace tavelo::generation {
@@ -22,19 +24,20 @@ std::optional<Url> Url::parse(std::string_view text) {
     if (authority.empty() || authority.find('@') != std::string_view::npos ||
         url.target.find('#') != std::string::npos)
         return std::nullopt;
-    std::size_t colon = authority.rfind(':');
-    if (colon != std::string_view::npos && authority.find(']') == std::string_view::npos) {
-        std::string_view portText = authority.substr(colon + 1);
+    auto hostPort = mureva::common::splitHostPort(authority);
+    if (!hostPort)
+        return std::nullopt;
+    if (!hostPort->port.empty()) {
+        const std::string& portText = hostPort->port;
         unsigned value = 0;
-        auto [end, error] = std::from_chars(portText.begin(), portText.end(), value);
-        if (error != std::errc() || end != portText.end() || value == 0 || value > 65535)
+        auto [end, error] =
+            std::from_chars(portText.data(), portText.data() + portText.size(), value);
+        if (error != std::errc() || end != portText.data() + portText.size() || value == 0 ||
+            value > 65535)
             return std::nullopt;
         url.port = static_cast<unsigned short>(value);
-        authority = authority.substr(0, colon);
     }
-    if (authority.empty())
-        return std::nullopt;
-    url.host = std::string(authority);
+    url.host = std::move(hostPort->host);
     return url;
 }
 
@@ -50,7 +53,8 @@ Url Url::join(std::string_view path) const {
 
 std::string Url::hostHeader() const {
     bool defaultPort = port == (tls ? 443 : 80);
-    return defaultPort ? host : host + ":" + std::to_string(port);
+    const std::string named = mureva::common::bracketedHost(host);
+    return defaultPort ? named : named + ":" + std::to_string(port);
 }
 
 } // namespace tavelo::generation

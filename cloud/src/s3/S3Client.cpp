@@ -1,5 +1,7 @@
 #include "s3/S3Client.h"
 
+#include "mureva/common/HostPort.h"
+
 #include <random>
 #include <thread>
 #include <time.h>
@@ -94,7 +96,8 @@ void pause(std::chrono::milliseconds first, int attempt) {
 Address addressOf(const S3Settings& settings, std::string_view key) {
     const Endpoint& endpoint = settings.endpoint;
     const bool defaultPort = endpoint.port == (endpoint.tls ? "443" : "80");
-    std::string host = endpoint.host + (defaultPort ? "" : ":" + endpoint.port);
+    std::string host =
+        mureva::common::bracketedHost(endpoint.host) + (defaultPort ? "" : ":" + endpoint.port);
     const std::string encodedKey = uriEncode(key, true);
     if (settings.virtualHosted)
         return {settings.bucket + "." + host, "/" + encodedKey};

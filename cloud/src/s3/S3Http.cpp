@@ -1,5 +1,7 @@
 #include "s3/S3Http.h"
 
+#include "mureva/common/HostPort.h"
+
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
@@ -140,7 +142,8 @@ ExchangeReply exchange(const Endpoint& endpoint, const Exchange& request,
             std::rethrow_exception(failure);
         } catch (const beast::system_error& error) {
             const bool timedOut = error.code() == beast::error::timeout;
-            throw Unreachable("cannot reach " + endpoint.host + ":" + endpoint.port + " (" +
+            throw Unreachable("cannot reach " + mureva::common::bracketedHost(endpoint.host) + ":" +
+                              endpoint.port + " (" +
                               (timedOut ? std::string("timed out") : error.code().message()) + ")");
         }
     }

@@ -1,5 +1,7 @@
 #include "s3/S3Settings.h"
 
+#include "mureva/common/HostPort.h"
+
 #include <fstream>
 #include <stdexcept>
 
@@ -85,13 +87,11 @@ Endpoint parseEndpoint(const std::string& address) {
         rest.pop_back();
     if (rest.empty() || rest.find_first_of("/?#@ ") != std::string::npos)
         throw std::invalid_argument("the S3 endpoint must be scheme://host[:port] only");
-    std::size_t colon = rest.rfind(':');
-    endpoint.host = rest.substr(0, colon);
-    endpoint.port =
-        colon == std::string::npos ? (endpoint.tls ? "443" : "80") : rest.substr(colon + 1);
-    if (endpoint.host.empty() || endpoint.port.empty() ||
-        endpoint.port.find_first_not_of("0123456789") != std::string::npos)
+    auto hostPort = mureva::common::splitHostPort(rest);
+    if (!hostPort)
         throw std::invalid_argument("the S3 endpoint has no valid host and port");
+    endpoint.host = std::move(hostPort->host);
+    endpoint.port = hostPort->port.empty() ? (endpoint.tls ? "443" : "80") : hostPort->port;
     return endpoint;
 }
 

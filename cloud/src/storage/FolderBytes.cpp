@@ -1,9 +1,8 @@
 #include "storage/FolderBytes.h"
 
 #include "mureva/common/Log.h"
+#include "storage/FileBody.h"
 #include "storage/ObjectFiles.h"
-
-#include <fstream>
 
 namespace tavelo::cloud {
 
@@ -19,11 +18,9 @@ void FolderBytes::write(const std::string& name, std::string_view bytes) {
     writeFileDurably(folder_ / name, bytes);
 }
 
-std::optional<std::string> FolderBytes::read(const std::string& name, std::size_t) {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+std::shared_ptr<mureva::common::BodySource> FolderBytes::open(const std::string& name,
+                                                              std::uint64_t) {
+    return FileBody::open(folder_ / name);
 }
 
 void FolderBytes::remove(const std::string& name) {

@@ -14,7 +14,8 @@ public:
     explicit FolderBytes(std::filesystem::path folder);
 
     void write(const std::string& name, std::string_view bytes) override;
-    std::optional<std::string> read(const std::string& name, std::size_t expectedSize) override;
+    std::shared_ptr<mureva::common::BodySource> open(const std::string& name,
+                                                     std::uint64_t size) override;
     void remove(const std::string& name) override;
     // Removes the temporary files of writes cut short and moves files no
     // record names to the folder's "orphaned" subfolder: one process owns

@@ -4,6 +4,9 @@
 // S3-compatible service. The records that name them stay in the document
 // store (ObjectStore); a backend only keeps bytes under names it is given.
 
+#include "mureva/common/Http.h"
+
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -24,9 +27,10 @@ public:
 
     // Stores the bytes whole under `name` before it returns; throws otherwise.
     virtual void write(const std::string& name, std::string_view bytes) = 0;
-    // nullopt when nothing is stored under `name`; `expectedSize` is what its
-    // record says, room to make at once.
-    virtual std::optional<std::string> read(const std::string& name, std::size_t expectedSize) = 0;
+    // The bytes stored under `name`, to be sent piece by piece; nullptr when
+    // nothing is stored there. `size` is what its record says.
+    virtual std::shared_ptr<mureva::common::BodySource> open(const std::string& name,
+                                                             std::uint64_t size) = 0;
     // Nothing stored under `name` is no error.
     virtual void remove(const std::string& name) = 0;
     // At start: puts aside what no record names (`named`), where that is safe.

@@ -107,19 +107,19 @@ std::optional<StoredObject> ObjectStore::findByLink(const DownloadLink& link) {
     return object;
 }
 
-std::optional<std::string> ObjectStore::download(const DownloadLink& link) {
+std::shared_ptr<mureva::common::BodySource> ObjectStore::download(const DownloadLink& link) {
     // A replacement removes the bytes it replaced once its record is written:
     // a reader that took the record just before then finds the file gone, and
     // reads the new record again.
     for (int attempt = 0; attempt < writeAttempts; ++attempt) {
         auto record = recordOpenedBy(link.token);
         if (!record || text(record->fields, "path") != link.path)
-            return std::nullopt;
-        if (auto bytes = bytes_.read(bytesNameOf(record->fields),
-                                     std::size_t(record->fields.value("size", 0LL))))
+            return nullptr;
+        if (auto bytes = bytes_.open(bytesNameOf(record->fields),
+                                     std::uint64_t(record->fields.value("size", 0LL))))
             return bytes;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 StoredObject ObjectStore::put(const std::string& path, const std::string& owner,

@@ -55,9 +55,9 @@ public:
     // The object a download link opens: the token is its current one and the
     // path its own, so a token opens one object only.
     std::optional<StoredObject> findByLink(const DownloadLink& link);
-    // The bytes of the object a link opens, read from where its record
-    // points; nullopt when the link opens nothing. Throws StorageUnavailable.
-    std::optional<std::string> download(const DownloadLink& link);
+    // The bytes of the object a link opens, from where its record points;
+    // nullptr when the link opens nothing. Throws StorageUnavailable.
+    std::shared_ptr<mureva::common::BodySource> download(const DownloadLink& link);
     // Writes the bytes durably, then the record; keeps an existing token so
     // that links handed out before stay valid. Throws ObjectRefused when the
     // object is another owner's or was created by another upload meanwhile,

@@ -1,6 +1,8 @@
 #include "storage/S3Bytes.h"
 
+#include "mureva/common/HostPort.h"
 #include "mureva/common/Log.h"
+#include "storage/PipedBody.h"
 
 namespace tavelo::cloud {
 
@@ -24,29 +26,30 @@ auto unavailableOnFailure(Step step) {
 } // namespace
 
 S3Bytes::S3Bytes(s3::S3Settings settings)
-    : client_(settings)
+    : client_(std::make_shared<s3::S3Client>(settings))
     , probe_(quickLook(std::move(settings))) {}
 
 std::string S3Bytes::keyOf(const std::string& name) const {
-    return client_.settings().prefix + name;
+    return client_->settings().prefix + name;
 }
 
 void S3Bytes::write(const std::string& name, std::string_view bytes) {
-    unavailableOnFailure([&] { client_.put(keyOf(name), bytes); });
+    unavailableOnFailure([&] { client_->put(keyOf(name), bytes); });
 }
 
-std::optional<std::string> S3Bytes::read(const std::string& name, std::size_t expectedSize) {
-    return unavailableOnFailure([&]() -> std::optional<std::string> {
-        std::string bytes;
-        bytes.reserve(expectedSize);
-        if (!client_.get(keyOf(name), [&](std::string_view piece) { bytes += piece; }))
-            return std::nullopt;
-        return bytes;
+std::shared_ptr<mureva::common::BodySource> S3Bytes::open(const std::string& name,
+                                                          std::uint64_t size) {
+    return unavailableOnFailure([&] {
+        return PipedBody::start(size,
+                                [client = client_, key = keyOf(name)](const PipedBody::Push& push) {
+                                    return client->get(key, push) ? PipedBody::Outcome::Complete
+                                                                  : PipedBody::Outcome::Absent;
+                                });
     });
 }
 
 void S3Bytes::remove(const std::string& name) {
-    unavailableOnFailure([&] { client_.remove(keyOf(name)); });
+    unavailableOnFailure([&] { client_->remove(keyOf(name)); });
 }
 
 std::optional<std::string> S3Bytes::problem() {
@@ -70,9 +73,10 @@ std::optional<std::string> S3Bytes::problem() {
 }
 
 std::string S3Bytes::where() const {
-    const s3::S3Settings& settings = client_.settings();
+    const s3::S3Settings& settings = client_->settings();
     return std::string("s3 ") + (settings.endpoint.tls ? "https://" : "http://") +
-           settings.endpoint.host + ":" + settings.endpoint.port + " bucket " + settings.bucket;
+           mureva::common::bracketedHost(settings.endpoint.host) + ":" + settings.endpoint.port +
+           " bucket " + settings.bucket;
 }
 
 } // namespace tavelo::cloud

@@ -15,7 +15,10 @@ public:
     explicit S3Bytes(s3::S3Settings settings);
 
     void write(const std::string& name, std::string_view bytes) override;
-    std::optional<std::string> read(const std::string& name, std::size_t expectedSize) override;
+    // Streams the object's GET through to the client; the store's failures
+    // before the first byte throw StorageUnavailable, later ones cut the reply short.
+    std::shared_ptr<mureva::common::BodySource> open(const std::string& name,
+                                                     std::uint64_t size) override;
     void remove(const std::string& name) override;
     // Puts nothing aside: other instances share the bucket, and any of them
     // may be between an object's bytes and its record right now.
@@ -27,7 +30,8 @@ public:
 private:
     std::string keyOf(const std::string& name) const;
 
-    s3::S3Client client_;
+    // Shared with the threads of downloads, which may outlive this object.
+    std::shared_ptr<s3::S3Client> client_;
     s3::S3Client probe_; // one try, short timeout: for health checks
     std::atomic<int> lastHealthy_{-1};
 };

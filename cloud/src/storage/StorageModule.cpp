@@ -108,8 +108,8 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
                     auto bytes = objects.download({r.param("token"), r.param("name")});
                     if (!bytes)
                         throw HttpError(404, "not-found", "no such object");
-                    Response response =
-                        Response::text(200, std::move(*bytes), contentTypeFor(r.param("name")));
+                    Response response = Response::text(200, "", contentTypeFor(r.param("name")));
+                    response.source = std::move(bytes);
                     response.setHeader("X-Content-Type-Options", "nosniff");
                     response.setHeader("Cache-Control", "private, max-age=3600");
                     return response;

@@ -3,6 +3,7 @@
 // Requests and replies as the handlers see them. Nothing here depends on the
 // networking library, so handlers compile without its heavy headers.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,10 +34,31 @@ struct Request {
     const std::string& param(const std::string& name) const;
 };
 
+// A reply body the server pulls piece by piece and writes as the client
+// takes it, so an object of any size never sits in memory whole. The server
+// asks for the next piece only once the last one is written.
+class BodySource {
+public:
+    // The next piece, or nullopt when the body cannot be completed. The
+    // bytes stay valid until the next pull or the source's destruction.
+    using Deliver = std::function<void(std::optional<std::string_view> piece)>;
+
+    virtual ~BodySource() = default;
+    // The body's length, sent as Content-Length.
+    virtual std::uint64_t size() const = 0;
+    // Calls `deliver` once, from any thread, with at least one byte unless
+    // the body failed. Never called again after the body's size was delivered.
+    virtual void pull(Deliver deliver) = 0;
+};
+
 struct Response {
     int status = 200;
     HeaderList headers;
     std::string body;
+    // When set, the body is sent from here instead of `body`. A source that
+    // fails after the head went out ends the connection, so the client sees
+    // a short body rather than a complete-looking one.
+    std::shared_ptr<BodySource> source;
 
     static Response text(int status, std::string body,
                          std::string contentType = "text/plain; charset=utf-8");

@@ -21,8 +21,10 @@ struct HttpReply {
 
 class HttpTestClient {
 public:
+    // `host` is an IPv4 or IPv6 literal.
     explicit HttpTestClient(unsigned short port,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                            std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                            const std::string& host = "127.0.0.1");
     ~HttpTestClient();
     HttpTestClient(const HttpTestClient&) = delete;
     HttpTestClient& operator=(const HttpTestClient&) = delete;
