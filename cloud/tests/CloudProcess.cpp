@@ -1,5 +1,6 @@
 #include "CloudProcess.h"
 
+#include "mureva/common/HostPort.h"
 #include "util/Crypto.h"
 
 #include <csignal>
@@ -57,7 +58,11 @@ CloudProcess::CloudProcess(const CloudProcess& first, std::vector<std::string> a
     started_ = true;
 }
 
-std::vector<std::string> CloudProcess::serverArguments(std::vector<std::string> extra) const {
+std::vector<std::string> CloudProcess::serverArguments(std::vector<std::string> extra) {
+    // A later option wins, so an address among the extra arguments takes over.
+    for (std::size_t i = 0; i + 1 < extra.size(); ++i)
+        if (extra[i] == "--listen")
+            address_ = mureva::common::splitHostPort(extra[i + 1]).value().host;
     std::vector<std::string> arguments = {
         "serve", "--data", dataDir_.string(), "--listen", "127.0.0.1:0", "--log-level", "warning"};
     if (!postgresUrl().empty()) {
@@ -100,7 +105,7 @@ ApiReply CloudProcess::call(const std::string& method, const std::string& target
     std::string headers = extraHeaders;
     if (!token.empty())
         headers += (headers.empty() ? "" : "\r\n") + std::string("Authorization: Bearer ") + token;
-    mureva::testing::HttpTestClient client(port());
+    mureva::testing::HttpTestClient client(port(), std::chrono::seconds(10), address_);
     auto reply = client.request(method, target, body, headers);
     ApiReply result{reply.status, ordered_json::parse(reply.body, nullptr, false), reply.body,
                     reply.headers};

@@ -60,6 +60,9 @@ public:
     std::string postgresUrl() const;
 
     unsigned short port() const { return server_.port(); }
+    // The address it listens on: 127.0.0.1 unless the arguments hold a --listen.
+    const std::string& address() const { return address_; }
+    pid_t pid() const { return server_.pid(); }
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
     // One request on a fresh connection; token empty: no Authorization.
@@ -72,12 +75,13 @@ public:
     std::string runCommand(const std::vector<std::string>& args, int* status = nullptr) const;
 
 private:
-    std::vector<std::string> serverArguments(std::vector<std::string> extra) const;
+    std::vector<std::string> serverArguments(std::vector<std::string> extra);
 
     std::filesystem::path dataDir_; // made before the server starts, removed after it stops
     bool ownsDataDir_ = true;
     std::unique_ptr<documents::testing::TestDatabase> database_;
     std::string postgresUrl_;
+    std::string address_ = "127.0.0.1"; // before server_: its arguments may change it
     tavelo::generation::testing::ServerProcess server_;
     bool started_ = false;
 };

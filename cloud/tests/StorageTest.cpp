@@ -1,3 +1,4 @@
+#include "LargeDownload.h"
 #include "TwoUsersTest.h"
 #include "mureva/common/PercentEncoding.h"
 
@@ -78,4 +79,8 @@ TEST_P(StorageTest, RefusesPathsThatAreNotPlainObjectNames) {
     // Nothing was written outside the objects folder.
     EXPECT_FALSE(std::filesystem::exists(cloud.dataDir() / "escape.jpg"));
     EXPECT_FALSE(std::filesystem::exists(cloud.dataDir().parent_path() / "escape.jpg"));
+}
+
+TEST_P(StorageTest, StreamsLargeDownloadsAndFreesThoseLeftMidway) {
+    tavelo::cloud::testing::expectLargeDownloadStreamed(cloud, alice, "folder, " + GetParam());
 }

@@ -1,4 +1,5 @@
 #include "CloudProcess.h"
+#include "LargeDownload.h"
 #include "S3Server.h"
 #include "TwoUsersTest.h"
 #include "util/Crypto.h"
@@ -110,6 +111,15 @@ TEST_F(S3StorageTest, KeepsEachUploadInTheBucketBehindTheUsualLinks) {
 
     cloud->restart();
     EXPECT_EQ(cloud->call("GET", targetOf(small)).body, "second");
+}
+
+// Straight to the store: the signing proxy would copy every byte once more.
+TEST_F(S3StorageTest, StreamsLargeDownloadsAndFreesThoseLeftMidway) {
+    S3Server s3;
+    CloudProcess cloud("sqlite",
+                       {"--storage", writeS3Settings(folder, s3.endpoint(), "S3RVER", inParts)});
+    tavelo::cloud::testing::expectLargeDownloadStreamed(cloud, cloud.signUp("alice@example.com"),
+                                                        "s3rver");
 }
 
 TEST_F(S3StorageTest, TriesAgainWhenTheStoreIsBusyOrFailsForAMoment) {
