@@ -27,7 +27,7 @@ postgres_cluster_start() {
     "${as[@]}" "$bindir/initdb" -D "$PG_DIR/data" -U mureva --auth-local=trust \
         --auth-host=scram-sha-256 --pwfile="$PG_DIR/password" -E UTF8 >"$PG_DIR/initdb.log"
     "${as[@]}" "$bindir/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w \
-        -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DIR ${MUREVA_POSTGRES_SETTINGS:--c fsync=off}" start >/dev/null
+        -o "-c listen_addresses=127.0.0.1,::1 -p $port -k $PG_DIR ${MUREVA_POSTGRES_SETTINGS:--c fsync=off}" start >/dev/null
     PG_BINDIR="$bindir"
     PG_AS=("${as[@]}")
     export MUREVA_TEST_POSTGRES_URL="postgresql://mureva:$password@127.0.0.1:$port/postgres"

@@ -95,7 +95,7 @@ int serve(const ServeOptions& options) {
 
     ServerSettings settings{options.dataDir, options.publicUrl};
     if (settings.publicUrl.empty())
-        settings.publicUrl = "http://" + options.address + ":" +
+        settings.publicUrl = "http://" + mureva::common::bracketedHost(options.address) + ":" +
                              std::to_string(waited ? serverOptions.port : server.port());
     // Declared after the server: destroyed first, so no job holds a reply
     // when the server goes away.

@@ -1,5 +1,6 @@
 #include "S3Server.h"
 
+#include "mureva/common/HostPort.h"
 #include "util/Crypto.h"
 
 #include <cstdio>
@@ -30,19 +31,24 @@ std::string s3ToolsProblem() {
     return {};
 }
 
-S3Server::S3Server(unsigned short port)
+S3Server::S3Server(unsigned short port, std::string address)
     : directory_(std::filesystem::temp_directory_path() / ("s3rver-" + randomToken(9)))
-    , port_(port) {
+    , port_(port)
+    , address_(std::move(address)) {
     std::filesystem::create_directories(directory_);
     start();
 }
 
 void S3Server::start() {
     server_ = std::make_unique<ServerProcess>(
-        MUREVA_NODE,
-        std::vector<std::string>{script("server.js"), directory_.string(), std::to_string(port_)});
+        MUREVA_NODE, std::vector<std::string>{script("server.js"), directory_.string(),
+                                              std::to_string(port_), address_});
     server_->start();
     port_ = server_->port();
+}
+
+std::string S3Server::endpoint() const {
+    return "http://" + mureva::common::bracketedHost(address_) + ":" + std::to_string(port_);
 }
 
 S3Server::~S3Server() {

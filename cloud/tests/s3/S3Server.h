@@ -27,11 +27,12 @@ struct BucketObject {
 
 class S3Server {
 public:
-    explicit S3Server(unsigned short port = 0); // 0: a free one
+    // Port 0: a free one; `address` is a loopback literal of either family.
+    explicit S3Server(unsigned short port = 0, std::string address = "127.0.0.1");
     ~S3Server();
 
     unsigned short port() const { return port_; }
-    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string endpoint() const;
     void stop() { server_->stop(); }
     void start(); // again, on the same port and data
     // Every object in the bucket, as the AWS SDK reads it.
@@ -41,6 +42,7 @@ private:
     std::filesystem::path directory_;
     std::unique_ptr<tavelo::generation::testing::ServerProcess> server_;
     unsigned short port_ = 0;
+    std::string address_;
 };
 
 // On a free port, forwarding to `targetPort` what is signed right; `flaky`:
