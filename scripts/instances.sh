@@ -5,7 +5,10 @@
 # instances, N instances on loopback ports and HAProxy in front of them,
 # checking each on /healthz. Runs until SIGINT/SIGTERM, then stops them all.
 #   scripts/instances.sh [BUILD_DIR [N]]      (build/release, 3)
-# INSTANCE_CPUS (a taskset CPU list, such as 0-5) pins the instances.
+# INSTANCE_CPUS (a taskset CPU list, such as 0-5) pins the instances; lists
+# parted with "/" (0-1/2-3/4-5) give each instance its own. HAPROXY_CPUS pins
+# HAProxy and gives it a thread per CPU there; unpinned it takes every CPU.
+# POSTGRES_CPUS pins the PostgreSQL cluster.
 # Prints "load balancer on http://127.0.0.1:PORT" and where each part runs.
 # The generation module's local job queue is not shared yet: do not queue
 # jobs through this arrangement.
@@ -33,6 +36,8 @@ started() { # LOG: the address once the program printed "listening on"
 
 [ -d cloud/tests/s3/node_modules ] || (cd cloud/tests/s3 && npm ci --no-audit --no-fund --loglevel=error)
 postgres_cluster_start >/dev/null
+# Its server forks a process per connection, which inherits the pinning.
+[ -z "${POSTGRES_CPUS:-}" ] || taskset -a -cp "$POSTGRES_CPUS" "$(head -1 "$PG_DIR/data/postmaster.pid")" >/dev/null
 node cloud/tests/s3/server.js "$work/s3rver" >"$work/s3rver.log" 2>&1 &
 pids+=($!)
 s3=$(started "$work/s3rver.log")
@@ -42,10 +47,14 @@ cat >"$work/storage.json" <<JSON
 JSON
 
 balancer_port=$(free_loopback_port)
-pin=()
-[ -z "${INSTANCE_CPUS:-}" ] || pin=(taskset -c "$INSTANCE_CPUS")
 servers=""
 for i in $(seq "$count"); do
+    pin=()
+    if [ -n "${INSTANCE_CPUS:-}" ]; then
+        cpus=$INSTANCE_CPUS
+        [[ $cpus != */* ]] || cpus=$(echo "$cpus" | cut -d/ -f"$i")
+        pin=(taskset -c "$cpus")
+    fi
     port=$(free_loopback_port)
     mkdir -p "$work/instance-$i"
     "${pin[@]}" "$build/cloud/tavelo-cloud" serve --data "$work/instance-$i" \
@@ -61,9 +70,16 @@ for i in $(seq "$count"); do started "$work/instance-$i.log" >/dev/null; done
 
 # A request whose connection to an instance failed before it was sent is
 # tried on another one. One that was sent is not: it may have been done.
+balancer_pin=()
+threads=""
+if [ -n "${HAPROXY_CPUS:-}" ]; then
+    balancer_pin=(taskset -c "$HAPROXY_CPUS")
+    threads="    nbthread $(taskset -c "$HAPROXY_CPUS" nproc)"
+fi
 cat >"$work/haproxy.cfg" <<CFG
 global
     maxconn 4096
+$threads
 defaults
     mode http
     timeout connect 2s
@@ -80,7 +96,7 @@ backend instances
     option httpchk GET /healthz
 $servers
 CFG
-haproxy -f "$work/haproxy.cfg" -db >"$work/haproxy.log" 2>&1 &
+"${balancer_pin[@]}" haproxy -f "$work/haproxy.cfg" -db >"$work/haproxy.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$balancer_port/healthz" && break; sleep 0.1; done
 echo "load balancer on http://127.0.0.1:$balancer_port (s3rver $s3, PostgreSQL $(echo "$MUREVA_TEST_POSTGRES_URL" | sed 's#//[^@]*@#//#'), folder $work)"
