@@ -84,11 +84,15 @@ asio::awaitable<ExchangeReply> converse(Stream& stream, beast::tcp_stream& lowes
         parser.get().body().size = chunk.size();
         lowest.expires_after(timeout);
         beast::error_code error;
-        co_await http::async_read(stream, buffer, parser,
-                                  asio::redirect_error(asio::use_awaitable, error));
+        // What has arrived goes on at once: a streamed download forwards each
+        // piece while the store sends the next.
+        co_await http::async_read_some(stream, buffer, parser,
+                                       asio::redirect_error(asio::use_awaitable, error));
         if (error && error != http::error::need_buffer)
             throw beast::system_error(error);
         const std::size_t got = chunk.size() - parser.get().body().size;
+        if (got == 0)
+            continue; // only framing arrived
         if (toSink)
             sink({chunk.data(), got});
         else if (reply.body.size() < maxKeptBody)

@@ -6,8 +6,8 @@ namespace tavelo::cloud {
 
 namespace {
 
-// Pieces waiting for the client before the producer waits too.
-constexpr std::size_t queuedPieces = 2;
+// Bytes waiting for the client before the producer waits too.
+constexpr std::size_t queueLimit = 2u << 20;
 
 } // namespace
 
@@ -15,6 +15,7 @@ struct PipedBody::Pipe {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::string> queued;
+    std::size_t queuedBytes = 0;
     std::string current; // the piece handed to the server, valid until its next pull
     Deliver waiting;     // a pull that found nothing queued
     bool begun = false;  // a piece arrived or the producer ended
@@ -25,7 +26,7 @@ struct PipedBody::Pipe {
 
     void push(std::string_view piece) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return closed || queued.size() < queuedPieces; });
+        changed.wait(lock, [this] { return closed || queuedBytes < queueLimit; });
         if (closed)
             throw PipeClosed();
         begun = true;
@@ -38,6 +39,7 @@ struct PipedBody::Pipe {
             return;
         }
         queued.emplace_back(piece);
+        queuedBytes += piece.size();
         changed.notify_all();
     }
 
@@ -99,6 +101,7 @@ void PipedBody::pull(Deliver deliver) {
     if (!pipe_->queued.empty()) {
         pipe_->current = std::move(pipe_->queued.front());
         pipe_->queued.pop_front();
+        pipe_->queuedBytes -= pipe_->current.size();
         pipe_->changed.notify_all();
         lock.unlock();
         return deliver(pipe_->current);
