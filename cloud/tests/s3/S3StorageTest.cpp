@@ -14,6 +14,7 @@ using tavelo::cloud::testing::Session;
 using tavelo::cloud::testing::SigningProxy;
 using tavelo::cloud::testing::targetOf;
 using tavelo::cloud::testing::writeS3Settings;
+using tavelo::generation::testing::ServerProcess;
 
 namespace {
 
@@ -120,6 +121,27 @@ TEST_F(S3StorageTest, StreamsLargeDownloadsAndFreesThoseLeftMidway) {
                        {"--storage", writeS3Settings(folder, s3.endpoint(), "S3RVER", inParts)});
     tavelo::cloud::testing::expectLargeDownloadStreamed(cloud, cloud.signUp("alice@example.com"),
                                                         "s3rver");
+}
+
+// A reply already under way cannot turn into an error: it must not look
+// complete either.
+TEST_F(S3StorageTest, ADownloadTheStoreBreaksOffEndsShortOfItsLength) {
+    S3Server s3;
+    ServerProcess breaking(MUREVA_NODE, {TAVELO_CLOUD_TESTS "/tcp-forward.js", "0",
+                                         std::to_string(s3.port()), std::to_string(3u << 20)});
+    breaking.start();
+    nlohmann::json settings = inParts;
+    settings.update({{"attempts", 2}, {"firstRetryDelayMs", 10}});
+    CloudProcess cloud("sqlite",
+                       {"--storage", writeS3Settings(folder, breaking.url(), "S3RVER", settings)});
+    Session alice = cloud.signUp("alice@example.com");
+    const std::string large = uploadedLink(cloud, alice, "images/d/b.bin", largeObject());
+    const std::string small = uploadedLink(cloud, alice, "images/d/a.png", png);
+
+    mureva::testing::HttpTestClient client(cloud.port());
+    client.sendRaw("GET " + targetOf(large) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_FALSE(client.readReply());
+    EXPECT_EQ(cloud.call("GET", targetOf(small)).body, png);
 }
 
 TEST_F(S3StorageTest, TriesAgainWhenTheStoreIsBusyOrFailsForAMoment) {
