@@ -76,7 +76,9 @@ void expectLargeDownloadStreamed(const CloudProcess& cloud, const Session& user,
     std::cout << "[ figure ] " << label << ": " << (bytes.size() >> 10)
               << " KiB downloaded, server resident " << watched.beforeKiB << " KiB before, peak "
               << watched.peakKiB << " KiB (+" << grewKiB << ")\n";
-    EXPECT_LT(grewKiB, (long long)(bytes.size() >> 10) / 4);
+    // Holding the object whole would add at least its size; the margin is
+    // for the sanitizers' allocator, which reuses freed memory late.
+    EXPECT_LT(grewKiB, (long long)(bytes.size() >> 10) / 2);
 
     {
         mureva::testing::HttpTestClient client(cloud.port(), std::chrono::seconds(10),

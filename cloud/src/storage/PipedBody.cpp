@@ -1,6 +1,7 @@
 #include "storage/PipedBody.h"
 
 #include <thread>
+#include <vector>
 
 namespace tavelo::cloud {
 
@@ -16,6 +17,9 @@ struct PipedBody::Pipe {
     std::condition_variable changed;
     std::deque<std::string> queued;
     std::size_t queuedBytes = 0;
+    // Pieces' buffers handed back, used again: a download allocates its
+    // few buffers once rather than one per piece.
+    std::vector<std::string> spare;
     std::string current; // the piece handed to the server, valid until its next pull
     Deliver waiting;     // a pull that found nothing queued
     bool begun = false;  // a piece arrived or the producer ended
@@ -38,7 +42,13 @@ struct PipedBody::Pipe {
             deliver(current);
             return;
         }
-        queued.emplace_back(piece);
+        std::string bytes;
+        if (!spare.empty()) {
+            bytes = std::move(spare.back());
+            spare.pop_back();
+        }
+        bytes.assign(piece);
+        queued.push_back(std::move(bytes));
         queuedBytes += piece.size();
         changed.notify_all();
     }
@@ -99,6 +109,7 @@ PipedBody::~PipedBody() {
 void PipedBody::pull(Deliver deliver) {
     std::unique_lock lock(pipe_->mutex);
     if (!pipe_->queued.empty()) {
+        pipe_->spare.push_back(std::move(pipe_->current));
         pipe_->current = std::move(pipe_->queued.front());
         pipe_->queued.pop_front();
         pipe_->queuedBytes -= pipe_->current.size();
