@@ -117,7 +117,8 @@ int serve(const ServeOptions& options) {
     modules.push_back(std::make_unique<OpsModule>(*objectBytes));
     // Destroyed (modules.clear() below) after the server has stopped: it holds replies.
     modules.push_back(
-        generation::GenerationModule::create(options.dataDir, options.generationSettings));
+        generation::GenerationModule::create(options.dataDir, options.generationSettings,
+                                             options.postgresUrl));
     modules.push_back(
         catalog::CatalogPainter::create(options.dataDir, options.generationSettings, objects));
     for (auto& module : modules)

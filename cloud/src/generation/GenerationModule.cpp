@@ -1,6 +1,7 @@
 #include "GenerationModule.h"
 
 #include "GenerationRoutes.h"
+#include "HolderName.h"
 #include "HttpClient.h"
 #include "LocalJobService.h"
 #include "RunpodJobService.h"
@@ -9,8 +10,9 @@
 
 namespace tavelo::generation {
 
-GenerationModule::GenerationModule(GenerationSettings settings)
+GenerationModule::GenerationModule(GenerationSettings settings, std::string postgresUrl)
     : settings_(std::move(settings))
+    , postgresUrl_(std::move(postgresUrl))
     , client_(std::make_unique<HttpClient>(1)) {}
 
 GenerationModule::~GenerationModule() {
@@ -22,7 +24,8 @@ GenerationModule::~GenerationModule() {
 
 std::unique_ptr<cloud::ServiceModule>
 GenerationModule::create(const std::filesystem::path& dataDir,
-                         const std::filesystem::path& settingsFile) {
+                         const std::filesystem::path& settingsFile,
+                         const std::string& postgresUrl) {
     std::filesystem::path file = settingsFile;
     if (file.empty() && std::filesystem::exists(dataDir / "generation.json"))
         file = dataDir / "generation.json";
@@ -31,7 +34,7 @@ GenerationModule::create(const std::filesystem::path& dataDir,
     mureva::common::logInfo("tavelo.generation", "settings")
         .field("file", file.empty() ? std::string("built-in") : file.string())
         .field("endpoints", settings.endpoints.size());
-    return std::make_unique<GenerationModule>(std::move(settings));
+    return std::make_unique<GenerationModule>(std::move(settings), postgresUrl);
 }
 
 void GenerationModule::registerRoutes(mureva::common::Router& router,
@@ -45,8 +48,11 @@ void GenerationModule::registerRoutes(mureva::common::Router& router,
 void GenerationModule::registerRoutes(
     mureva::common::Router& router, cloud::ModuleContext& context,
     std::function<std::string(const mureva::common::Request&)> verify) {
-    local_ =
-        std::make_unique<LocalJobService>(settings_, context.store, context.databasePool, *client_);
+    const std::filesystem::path& dataDir = context.settings.dataDir;
+    holder_ = std::make_unique<HolderName>(dataDir);
+    local_ = std::make_unique<LocalJobService>(
+        settings_, JobStore::open((dataDir / "documents.db").string(), postgresUrl_),
+        holder_->name(), holder_->inherited(), context.databasePool, *client_, context.metrics);
     runpod_ = std::make_unique<RunpodJobService>(settings_, context.store, context.databasePool,
                                                  *client_, systemMs);
     LocalJobService* local = local_.get();
@@ -56,7 +62,8 @@ void GenerationModule::registerRoutes(
     addJobRoute(router, settings_, verify, {*local_, *runpod_});
     addPngInfoRoute(router, settings_, verify, *client_);
     addRelayRoute(router, settings_, verify, *client_, *local_);
-    addJobListRoute(router, settings_, std::move(verify), *local_, *runpod_);
+    addJobListRoute(router, settings_, std::move(verify), *local_, *runpod_,
+                    context.databasePool);
 }
 
 } // namespace tavelo::generation

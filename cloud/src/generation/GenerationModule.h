@@ -14,19 +14,23 @@
 
 namespace tavelo::generation {
 
+class HolderName;
 class HttpClient;
 class LocalJobService;
 class RunpodJobService;
 
 class GenerationModule : public cloud::ServiceModule {
 public:
-    explicit GenerationModule(GenerationSettings settings);
+    // `postgresUrl`: the server's database when it is PostgreSQL; else the
+    // jobs are kept in DATA/documents.db beside the documents.
+    GenerationModule(GenerationSettings settings, std::string postgresUrl);
     ~GenerationModule() override;
 
     // Settings from `settingsFile` when given, else from DATA/generation.json
     // when it exists, else the built-in defaults.
     static std::unique_ptr<cloud::ServiceModule> create(const std::filesystem::path& dataDir,
-                                                        const std::filesystem::path& settingsFile);
+                                                        const std::filesystem::path& settingsFile,
+                                                        const std::string& postgresUrl);
 
     void registerRoutes(mureva::common::Router& router, cloud::ModuleContext& context) override;
     // The same routes with another token check; for hosts without the auth module.
@@ -35,6 +39,8 @@ public:
 
 private:
     GenerationSettings settings_;
+    std::string postgresUrl_;
+    std::unique_ptr<HolderName> holder_;
     std::unique_ptr<HttpClient> client_;
     std::unique_ptr<LocalJobService> local_;
     std::unique_ptr<RunpodJobService> runpod_;

@@ -13,6 +13,8 @@
 #include "JobService.h"
 #include "mureva/common/Router.h"
 
+#include "mureva/common/WorkerPool.h"
+
 #include <functional>
 #include <string>
 
@@ -35,7 +37,8 @@ void addJobRoute(mureva::common::Router& router, const GenerationSettings& setti
 void addRelayRoute(mureva::common::Router& router, const GenerationSettings& settings,
                    VerifyUser verify, HttpClient& client, LocalJobService& jobs);
 void addJobListRoute(mureva::common::Router& router, const GenerationSettings& settings,
-                     VerifyUser verify, LocalJobService& local, RunpodJobService& runpod);
+                     VerifyUser verify, LocalJobService& local, RunpodJobService& runpod,
+                     mureva::common::WorkerPool& databasePool);
 void addPngInfoRoute(mureva::common::Router& router, const GenerationSettings& settings,
                      VerifyUser verify, HttpClient& client);
 

@@ -47,6 +47,10 @@ struct GenerationSettings {
     std::chrono::milliseconds resultTtl{30 * 60'000};
     std::chrono::milliseconds sweepInterval{1'000};
     std::size_t perUserQueueLimit = 8;
+    // A job's claim lasts `lease` past its holder's last heartbeat; then any
+    // instance on the database may run the job again.
+    std::chrono::milliseconds lease{10'000};
+    std::chrono::milliseconds heartbeat{1'000};
     std::map<std::string, EndpointSettings> endpoints{{"*", EndpointSettings{}}};
 
     // The settings of an endpoint id ("*" when not listed), or nullptr.

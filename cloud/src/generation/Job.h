@@ -29,13 +29,18 @@ struct Job {
     std::string clientId{}; // the relay's jobs: the id the app gave it
     std::string endpoint{}; // the relay's jobs: the one the body named, if any
     std::string server{};   // the diffusion server it runs on (the relay's: from the start)
-    std::string apiName{};  // "txt2img" or "img2img"
+    // The servers it may run on, as one key: each server takes the oldest
+    // waiting job of the pools it belongs to.
+    std::string pool{};
+    std::string apiName{}; // "txt2img" or "img2img"
     JobStatus status = JobStatus::InQueue;
-    long long seq = 0; // queue order
+    long long seq = 0; // queue order, across every instance
     long long createdMs = 0;
     long long startedMs = 0;
     long long finishedMs = 0;
+    long long deadlineMs = 0; // ends TIMED_OUT when still waiting then
     std::string error{};
+    long long claim = 0; // the number of the claim it runs under
 };
 
 // One line of the list of a user's jobs.

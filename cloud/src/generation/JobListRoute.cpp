@@ -2,6 +2,7 @@
 #include "LocalJobService.h"
 #include "RunpodJobService.h"
 #include "mureva/common/Json.h"
+#include "mureva/common/Log.h"
 
 #include <algorithm>
 
@@ -30,21 +31,34 @@ ordered_json listed(const ListedJob& job) {
 } // namespace
 
 void addJobListRoute(Router& router, const GenerationSettings& settings, VerifyUser verify,
-                     LocalJobService& local, RunpodJobService& runpod) {
-    router.get(settings.basePath + "/jobs",
-               [verify = std::move(verify), &local, &runpod](const Request& request) {
-                   std::string uid = verify(request);
-                   std::vector<ListedJob> all = local.jobsOf(uid);
-                   std::vector<ListedJob> remote = runpod.jobsOf(uid);
-                   all.insert(all.end(), remote.begin(), remote.end());
-                   std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-                       return a.createdMs > b.createdMs;
-                   });
-                   ordered_json jobs = ordered_json::array();
-                   for (const ListedJob& job : all)
-                       jobs.push_back(listed(job));
-                   return jsonResponse({{"jobs", std::move(jobs)}});
-               });
+                     LocalJobService& local, RunpodJobService& runpod, WorkerPool& databasePool) {
+    // The local jobs are read from the database: off the network threads.
+    router.getAsync(
+        settings.basePath + "/jobs",
+        [verify = std::move(verify), &local, &runpod, &databasePool](Request request, Reply reply) {
+            std::string uid = verify(request); // HttpError 401 becomes the reply
+            bool accepted = databasePool.submit([uid, reply, &local, &runpod] {
+                std::vector<ListedJob> all;
+                try {
+                    all = local.jobsOf(uid);
+                } catch (const std::exception& error) {
+                    logError("tavelo.generation", "job list not read").field("error", error.what());
+                    reply(errorResponse(503, "unavailable", "the job list cannot be read now"));
+                    return;
+                }
+                std::vector<ListedJob> remote = runpod.jobsOf(uid);
+                all.insert(all.end(), remote.begin(), remote.end());
+                std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+                    return a.createdMs > b.createdMs;
+                });
+                ordered_json jobs = ordered_json::array();
+                for (const ListedJob& job : all)
+                    jobs.push_back(listed(job));
+                reply(jsonResponse({{"jobs", std::move(jobs)}}));
+            });
+            if (!accepted)
+                reply(errorResponse(503, "unavailable", "the server is busy"));
+        });
 }
 
 } // namespace tavelo::generation

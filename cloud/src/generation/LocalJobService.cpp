@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
+#include <set>
 
 namespace tavelo::generation {
 
@@ -20,12 +20,13 @@ using mureva::common::Response;
 
 namespace {
 constexpr const char* category = "tavelo.generation";
+constexpr const char* refusedMetric = "generation_results_refused_total";
 constexpr std::chrono::milliseconds interruptTimeout{5'000};
 constexpr const char* noSuchJob =
     "no such job: it is unknown, its result has expired, or it belongs to another user";
 
-std::string seconds(std::chrono::milliseconds duration) {
-    return std::to_string(duration.count() / 1000) + " s";
+std::string seconds(long long ms) {
+    return std::to_string(ms / 1000) + " s";
 }
 
 std::string jsonText(const nlohmann::ordered_json& value) {
@@ -36,6 +37,17 @@ std::string jsonText(const nlohmann::ordered_json& value) {
 Response relayRefusal(int status, const std::string& message) {
     return errorResponse(status, status == 404 ? "not-found" : "unavailable", message);
 }
+
+Response jobPathRefusal(int status, const std::string& message) {
+    return jobRefusal(status, message);
+}
+
+std::string joined(const std::vector<std::string>& servers) {
+    std::string key;
+    for (const auto& server : servers)
+        key += (key.empty() ? "" : " ") + server;
+    return key;
+}
 } // namespace
 
 long long systemMs() {
@@ -44,16 +56,26 @@ long long systemMs() {
 }
 
 LocalJobService::LocalJobService(const GenerationSettings& settings,
-                                 documents::DocumentStore& store,
-                                 mureva::common::WorkerPool& readPool, HttpClient& client,
+                                 std::unique_ptr<JobStore> store, std::string holder,
+                                 bool inherited, mureva::common::WorkerPool& readPool,
+                                 HttpClient& client, mureva::common::Metrics& metrics,
                                  std::function<long long()> nowMs)
     : settings_(settings)
-    , store_(store)
+    , store_(std::move(store))
+    , holder_(std::move(holder))
     , readPool_(readPool)
     , client_(client)
-    , now_(std::move(nowMs)) {
-    recover();
-    sweeper_ = std::thread([this] { sweepUntilStopped(); });
+    , metrics_(metrics)
+    , now_(std::move(nowMs))
+    , serverPools_(serverPools()) {
+    metrics_.describe(refusedMetric, "Results of jobs whose claim another instance had taken "
+                                     "over meanwhile; not stored");
+    std::vector<std::string> servers;
+    for (const auto& [server, pools] : serverPools_)
+        servers.push_back(server);
+    store_->addServers(servers);
+    recover(inherited);
+    ticker_ = std::thread([this] { tickUntilStopped(); });
 }
 
 LocalJobService::~LocalJobService() {
@@ -61,8 +83,8 @@ LocalJobService::~LocalJobService() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    sweepWake_.notify_all();
-    sweeper_.join();
+    tickWake_.notify_all();
+    ticker_.join();
     writer_.stop();
 }
 
@@ -71,69 +93,57 @@ void LocalJobService::write(std::function<void()> step) {
         logWarning(category, "store write dropped at shutdown");
 }
 
-std::string LocalJobService::laneKey(const Job& job) const {
-    // Endpoint ids hold no '@', so a relay lane never takes an endpoint's name.
-    return job.route == JobRoute::Relay ? "run@" + job.server : job.endpoint;
+std::string LocalJobService::poolOf(const Job& job) const {
+    if (job.route == JobRoute::Relay)
+        return job.server;
+    const EndpointSettings* endpoint = settings_.endpoint(job.endpoint);
+    if (!endpoint || endpoint->service != ServiceKind::Local)
+        return {};
+    return joined(settings_.serversOf(*endpoint));
 }
 
-LocalJobService::Lane& LocalJobService::laneOf(const Job& job) {
-    std::string key = laneKey(job);
-    auto found = lanes_.find(key);
-    if (found != lanes_.end())
-        return found->second;
-    Lane lane;
-    const EndpointSettings* settings = settings_.endpoint(job.endpoint);
-    if (job.route == JobRoute::Relay) {
-        lane.servers = {job.server};
-        lane.executionTimeout = settings_.relayTimeout;
-        lane.queueTtl = settings ? settings->queueTtl : EndpointSettings{}.queueTtl;
-    } else if (settings) {
-        lane.servers = settings_.serversOf(*settings);
-        lane.executionTimeout = settings->executionTimeout;
-        lane.queueTtl = settings->queueTtl;
-    }
-    return lanes_.emplace(std::move(key), std::move(lane)).first->second;
+long long LocalJobService::deadlineOf(const Job& job) const {
+    const EndpointSettings* endpoint = settings_.endpoint(job.endpoint);
+    auto ttl = endpoint ? endpoint->queueTtl : EndpointSettings{}.queueTtl;
+    return job.createdMs + ttl.count();
 }
 
-const Job* LocalJobService::visibleJob(const std::string& uid, const std::string& endpoint,
-                                       const std::string& id) const {
-    auto found = jobs_.find(id);
-    if (found == jobs_.end() || found->second.route != JobRoute::Jobs || found->second.uid != uid ||
-        found->second.endpoint != endpoint)
-        return nullptr;
-    return &found->second;
+std::chrono::milliseconds LocalJobService::timeoutOf(const Job& job) const {
+    if (job.route == JobRoute::Relay)
+        return settings_.relayTimeout;
+    const EndpointSettings* endpoint = settings_.endpoint(job.endpoint);
+    return endpoint ? endpoint->executionTimeout : EndpointSettings{}.executionTimeout;
 }
 
-Job* LocalJobService::relayJob(const std::string& uid, const std::string& clientId) {
-    auto known = relayIds_.find({uid, clientId});
-    if (known == relayIds_.end())
-        return nullptr;
-    auto found = jobs_.find(known->second);
-    return found == jobs_.end() ? nullptr : &found->second;
-}
-
-long long LocalJobService::positionOf(const Job& job) {
-    if (job.status != JobStatus::InQueue)
-        return 0;
-    long long place = 0;
-    for (const std::string& id : laneOf(job).waiting) {
-        auto found = jobs_.find(id);
-        if (found == jobs_.end() || found->second.status != JobStatus::InQueue)
+std::map<std::string, std::vector<std::string>> LocalJobService::serverPools() const {
+    std::map<std::string, std::set<std::string>> pools;
+    // The relay's jobs run on the server they name, which is a pool of its own.
+    pools[settings_.defaultServer].insert(settings_.defaultServer);
+    for (const auto& [id, endpoint] : settings_.endpoints) {
+        if (!endpoint.servers.empty())
+            pools[endpoint.servers.front()].insert(endpoint.servers.front());
+        if (endpoint.service != ServiceKind::Local)
             continue;
-        ++place;
-        if (id == job.id)
-            return place;
+        auto servers = settings_.serversOf(endpoint);
+        for (const auto& server : servers)
+            pools[server].insert(joined(servers));
     }
-    return 0;
+    std::map<std::string, std::vector<std::string>> listed;
+    for (const auto& [server, keys] : pools)
+        listed[server] = {keys.begin(), keys.end()};
+    return listed;
 }
 
 JobView LocalJobService::viewOf(const Job& job) {
-    long long now = now_();
-    long long end = job.finishedMs ? job.finishedMs : now;
+    long long end = job.finishedMs ? job.finishedMs : now_();
     JobView view{.id = job.route == JobRoute::Relay ? job.clientId : job.id,
                  .status = statusName(job.status),
-                 .error = job.error,
-                 .position = positionOf(job)};
+                 .error = job.error};
+    try {
+        view.position = store_->positionOf(job);
+    } catch (const std::exception& error) {
+        logWarning(category, "queue place not read").field("error", error.what());
+    }
     view.delayTime = (job.startedMs ? job.startedMs : end) - job.createdMs;
     view.executionTime = job.startedMs ? end - job.startedMs : 0;
     return view;
@@ -144,35 +154,17 @@ std::string LocalJobService::limitMessage() const {
            " pictures being made: wait for one to finish";
 }
 
-void LocalJobService::releaseSlotOf(const std::string& uid) {
-    auto found = unfinishedByUser_.find(uid);
-    if (found != unfinishedByUser_.end() && --found->second == 0)
-        unfinishedByUser_.erase(found);
-}
-
-std::size_t LocalJobService::unfinishedJobs() const {
-    std::lock_guard lock(mutex_);
-    std::size_t count = 0;
-    for (const auto& [uid, jobs] : unfinishedByUser_)
-        count += jobs;
-    return count;
-}
-
 std::vector<ListedJob> LocalJobService::jobsOf(const std::string& uid) {
-    std::lock_guard lock(mutex_);
-    std::vector<const Job*> own;
-    for (const auto& [id, job] : jobs_)
-        if (job.uid == uid)
-            own.push_back(&job);
-    std::sort(own.begin(), own.end(), [](const Job* a, const Job* b) { return a->seq > b->seq; });
+    long long keptFrom = now_() - settings_.resultTtl.count();
     std::vector<ListedJob> list;
-    for (const Job* mine : own) {
-        const Job& job = *mine;
+    for (const Job& job : store_->jobsOf(uid)) {
+        if (isFinal(job.status) && job.finishedMs < keptFrom)
+            continue; // expired; the next sweep removes it
         list.push_back({.id = job.route == JobRoute::Relay ? job.clientId : job.id,
                         .route = job.route,
                         .endpoint = job.endpoint,
                         .status = statusName(job.status),
-                        .position = positionOf(job),
+                        .position = store_->positionOf(job),
                         .createdMs = job.createdMs,
                         .endedMs = job.finishedMs,
                         .error = job.error});
@@ -180,90 +172,58 @@ std::vector<ListedJob> LocalJobService::jobsOf(const std::string& uid) {
     return list;
 }
 
-void LocalJobService::recover() {
+void LocalJobService::recover(bool inherited) {
+    std::size_t requeued = inherited ? store_->requeueHeldBy(holder_) : 0;
     long long now = now_();
-    std::size_t requeued = 0;
-    for (Job& job : store_.loadAll()) {
-        nextSeq_ = std::max(nextSeq_, job.seq + 1);
-        if (isFinal(job.status) && job.finishedMs + settings_.resultTtl.count() <= now) {
-            store_.remove(job.id);
-            continue;
-        }
-        if (job.route == JobRoute::Relay)
-            relayIds_[{job.uid, job.clientId}] = job.id;
-        if (isFinal(job.status)) {
-            jobs_.emplace(job.id, std::move(job));
-            continue;
-        }
+    for (const Job& job : store_->waiting()) {
         const EndpointSettings* endpoint = settings_.endpoint(job.endpoint);
         bool served = job.route == JobRoute::Relay
                           ? !job.server.empty()
                           : endpoint && endpoint->service == ServiceKind::Local;
         if (!served) {
-            job.status = JobStatus::Failed;
-            job.error = "the endpoint is no longer served by this job service";
-            job.finishedMs = now;
-            store_.saveFinished(job);
-            jobs_.emplace(job.id, std::move(job));
+            store_->endWaiting(job.id, JobStatus::Failed,
+                               "the endpoint is no longer served by this job service", now);
             continue;
         }
-        // A job that was running when the server stopped has no result: it runs again.
-        job.status = JobStatus::InQueue;
-        job.startedMs = 0;
-        if (job.route == JobRoute::Jobs)
-            job.server.clear();
-        ++unfinishedByUser_[job.uid];
-        laneOf(job).waiting.push_back(job.id);
-        jobs_.emplace(job.id, std::move(job));
-        ++requeued;
+        // The settings may have changed since the job was stored.
+        long long deadline = job.deadlineMs ? job.deadlineMs : deadlineOf(job);
+        if (job.pool != poolOf(job) || job.deadlineMs != deadline)
+            store_->place(job.id, poolOf(job), deadline);
     }
     if (requeued)
         logInfo(category, "jobs recovered").field("queued", requeued);
-    dispatch();
+    unfinished_ = store_->unfinished();
+    write([this] { claimWork(); });
 }
 
-void LocalJobService::enqueue(Job job, std::string input, Admitted admitted) {
-    bool overLimit = false;
-    {
-        std::lock_guard lock(mutex_);
-        std::size_t& unfinished = unfinishedByUser_[job.uid];
-        overLimit = unfinished >= settings_.perUserQueueLimit;
-        if (!overLimit) {
-            ++unfinished;
-            job.seq = nextSeq_++;
-        }
-    }
-    if (overLimit) {
-        admitted(Refusal::Limit);
-        return;
-    }
-    bool accepted = writer_.submit([this, job, input = std::move(input), admitted] {
+void LocalJobService::enqueue(Job job, std::string input,
+                              std::function<void(Entry, const Job&)> entered) {
+    bool accepted = writer_.submit([this, job, input = std::move(input), entered]() mutable {
+        std::optional<Job> known;
+        Admission admission;
         try {
-            store_.addQueued(job, input);
+            admission = store_->add(job, input, settings_.perUserQueueLimit, &known);
         } catch (const std::exception& error) {
             logError(category, "job not stored").field("error", error.what());
-            {
-                std::lock_guard lock(mutex_);
-                releaseSlotOf(job.uid);
-            }
-            admitted(Refusal::NotStored);
+            entered(Entry::NotStored, job);
             return;
         }
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.emplace(job.id, job);
-            laneOf(job).waiting.push_back(job.id);
+        switch (admission) {
+        case Admission::Admitted:
+            ++unfinished_;
+            entered(Entry::Queued, job);
+            claimWork();
+            return;
+        case Admission::Known:
+            entered(Entry::Known, *known);
+            return;
+        case Admission::OverLimit:
+            entered(Entry::OverLimit, job);
+            return;
         }
-        admitted(Refusal::None);
-        dispatch();
     });
-    if (!accepted) {
-        {
-            std::lock_guard lock(mutex_);
-            releaseSlotOf(job.uid);
-        }
-        admitted(Refusal::Busy);
-    }
+    if (!accepted)
+        entered(Entry::Busy, job);
 }
 
 void LocalJobService::submit(JobRequest request, ReplyFn reply) {
@@ -272,25 +232,21 @@ void LocalJobService::submit(JobRequest request, ReplyFn reply) {
             .endpoint = std::move(request.endpoint),
             .apiName = std::move(request.apiName),
             .createdMs = now_()};
-    std::string id = job.id;
-    enqueue(std::move(job), jsonText(request.payload), [this, id, reply](Refusal refusal) {
-        switch (refusal) {
-        case Refusal::None: {
-            JobView view;
-            {
-                std::lock_guard lock(mutex_);
-                view = viewOf(jobs_.at(id));
-            }
-            reply(jobResponse(view));
+    job.pool = poolOf(job);
+    job.deadlineMs = deadlineOf(job);
+    enqueue(std::move(job), jsonText(request.payload), [this, reply](Entry entry, const Job& stored) {
+        switch (entry) {
+        case Entry::Queued:
+            reply(jobResponse(viewOf(stored)));
             return;
-        }
-        case Refusal::Limit:
+        case Entry::OverLimit:
             reply(jobRefusal(200, limitMessage()));
             return;
-        case Refusal::Busy:
+        case Entry::Busy:
             reply(jobRefusal(503, "the job service is busy; try again later"));
             return;
-        case Refusal::NotStored:
+        case Entry::Known: // only the relay's jobs have ids of the app's
+        case Entry::NotStored:
             reply(jobRefusal(503, "the job could not be stored; try again later"));
             return;
         }
@@ -298,205 +254,187 @@ void LocalJobService::submit(JobRequest request, ReplyFn reply) {
 }
 
 void LocalJobService::submitRelay(JobRequest request, ReplyFn reply) {
-    std::pair<std::string, std::string> key{request.uid, request.clientId};
-    Job job;
-    std::optional<Job> ended;
-    {
-        std::lock_guard lock(mutex_);
-        if (auto known = relayIds_.find(key); known != relayIds_.end()) {
-            auto found = jobs_.find(known->second);
-            if (found == jobs_.end() || !isFinal(found->second.status)) {
-                held_[known->second].push_back(std::move(reply));
+    Job job{.id = newJobId(),
+            .uid = std::move(request.uid),
+            .route = JobRoute::Relay,
+            .clientId = std::move(request.clientId),
+            .endpoint = std::move(request.endpoint),
+            .server = std::move(request.server),
+            .apiName = std::move(request.apiName),
+            .createdMs = now_()};
+    job.pool = poolOf(job);
+    job.deadlineMs = deadlineOf(job);
+    // The request is held from the writer thread, before this instance can
+    // run the job; a job run elsewhere is noticed ended at a tick.
+    enqueue(std::move(job), jsonText(request.payload), [this, reply](Entry entry, const Job& stored) {
+        switch (entry) {
+        case Entry::Known:
+            if (isFinal(stored.status)) {
+                reply(ended(stored));
                 return;
             }
-            ended = found->second;
-        } else {
-            job = Job{.id = newJobId(),
-                      .uid = std::move(request.uid),
-                      .route = JobRoute::Relay,
-                      .clientId = std::move(request.clientId),
-                      .endpoint = std::move(request.endpoint),
-                      .server = std::move(request.server),
-                      .apiName = std::move(request.apiName),
-                      .createdMs = now_()};
-            relayIds_.emplace(key, job.id);
-            held_[job.id].push_back(reply);
-        }
-    }
-    if (ended) {
-        answerEnded(*ended, std::move(reply));
-        return;
-    }
-    std::string id = job.id;
-    enqueue(std::move(job), jsonText(request.payload), [this, id, key](Refusal refusal) {
-        if (refusal == Refusal::None)
-            return;
-        std::vector<ReplyFn> held;
-        {
+            [[fallthrough]];
+        case Entry::Queued: {
             std::lock_guard lock(mutex_);
-            relayIds_.erase(key);
-            held = std::move(held_[id]);
-            held_.erase(id);
+            held_[stored.id].push_back(reply);
+            return;
         }
-        Response response =
-            refusal == Refusal::Limit
-                ? errorResponse(429, "too-many-jobs", limitMessage())
-                : relayRefusal(503, refusal == Refusal::Busy
-                                        ? "the job service is busy; try again later"
-                                        : "the job could not be stored; try again later");
-        for (auto& answer : held)
-            answer(response);
+        case Entry::OverLimit:
+            reply(errorResponse(429, "too-many-jobs", limitMessage()));
+            return;
+        case Entry::Busy:
+            reply(relayRefusal(503, "the job service is busy; try again later"));
+            return;
+        case Entry::NotStored:
+            reply(relayRefusal(503, "the job could not be stored; try again later"));
+            return;
+        }
     });
 }
 
-void LocalJobService::dispatch() {
-    struct Start {
-        Job job;
-        std::chrono::milliseconds timeout;
-    };
-    std::vector<Start> starts;
-    {
-        std::lock_guard lock(mutex_);
-        // Each free server takes the oldest job waiting for it, whatever its lane.
-        for (;;) {
-            Lane* next = nullptr;
-            std::string server;
-            long long oldest = std::numeric_limits<long long>::max();
-            for (auto& [key, lane] : lanes_) {
-                while (!lane.waiting.empty()) {
-                    auto found = jobs_.find(lane.waiting.front());
-                    if (found != jobs_.end() && found->second.status == JobStatus::InQueue)
-                        break;
-                    lane.waiting.pop_front(); // cancelled or timed out while waiting
-                }
-                if (lane.waiting.empty() || jobs_.at(lane.waiting.front()).seq >= oldest)
-                    continue;
-                for (const std::string& candidate : lane.servers)
-                    if (!running_.contains(candidate)) {
-                        next = &lane;
-                        server = candidate;
-                        oldest = jobs_.at(lane.waiting.front()).seq;
-                        break;
-                    }
-            }
-            if (!next)
-                break;
-            Job& job = jobs_.at(next->waiting.front());
-            next->waiting.pop_front();
-            job.status = JobStatus::InProgress;
-            job.startedMs = now_();
-            job.server = server;
-            running_[server] = job.id;
-            starts.push_back({job, next->executionTimeout});
+void LocalJobService::claimWork() {
+    long long now = now_();
+    for (const auto& [server, pools] : serverPools_) {
+        bool ours = std::any_of(running_.begin(), running_.end(),
+                                [&](const auto& entry) { return entry.second.job.server == server; });
+        if (ours)
+            continue;
+        std::optional<Job> job;
+        try {
+            job = store_->claim(server, pools, holder_, now, now + settings_.lease.count());
+        } catch (const std::exception& error) {
+            logError(category, "job claim failed").field("error", error.what());
+            return;
         }
+        if (!job)
+            continue;
+        if (job->claim > 1)
+            logInfo(category, "job taken over").field("job", job->id).field("claim", job->claim);
+        running_[job->id] = Running{.job = *job};
+        run(std::move(*job));
     }
-    for (auto& start : starts)
-        run(std::move(start.job), start.timeout);
 }
 
-void LocalJobService::run(Job job, std::chrono::milliseconds timeout) {
-    write([this, job, timeout] {
-        bool cancelled = false;
-        {
-            std::lock_guard lock(mutex_);
-            auto found = jobs_.find(job.id);
-            cancelled = found == jobs_.end() || isFinal(found->second.status);
-        }
-        if (cancelled) { // before it reached the server: nothing to interrupt
-            finish(job, {}, {}, std::nullopt);
-            return;
-        }
-        std::optional<std::string> input;
-        try {
-            store_.saveState(job);
-            input = store_.input(job.id);
-        } catch (const std::exception& error) {
-            logError(category, "job input not read")
-                .field("error", error.what())
-                .field("job", job.id);
-        }
-        if (!input) {
-            std::string failure = "the job's input could not be read";
-            finish(job, failure, {}, errorResponse(502, "failed", failure));
-            return;
-        }
-        ClientRequest request{.method = "POST",
-                              .url = job.server + *sdapiJobPath(job.apiName),
-                              .headers = {{"Content-Type", "application/json"}},
-                              .body = std::move(*input),
-                              .timeout = timeout};
-        client_.send(std::move(request), [this, job, timeout](ClientReply reply) {
-            std::string failure = serverFailure(reply, timeout);
-            std::optional<Response> relayed;
-            if (job.route == JobRoute::Relay)
-                relayed = relayedReply(reply);
-            finish(job, failure, failure.empty() ? std::move(reply.body) : "", std::move(relayed));
-        });
+void LocalJobService::run(Job job) {
+    std::optional<std::string> input;
+    try {
+        input = store_->input(job.id);
+    } catch (const std::exception& error) {
+        logError(category, "job input not read").field("error", error.what()).field("job", job.id);
+    }
+    if (!input) { // cancelled since the claim, or the store failed
+        std::string failure = "the job's input could not be read";
+        finish(std::move(job), failure, {}, errorResponse(502, "failed", failure));
+        return;
+    }
+    auto timeout = timeoutOf(job);
+    ClientRequest request{.method = "POST",
+                          .url = job.server + *sdapiJobPath(job.apiName),
+                          .headers = {{"Content-Type", "application/json"}},
+                          .body = std::move(*input),
+                          .timeout = timeout};
+    client_.send(std::move(request), [this, job, timeout](ClientReply reply) {
+        std::string failure = serverFailure(reply, timeout);
+        std::optional<Response> relayed;
+        if (job.route == JobRoute::Relay)
+            relayed = relayedReply(reply);
+        finish(job, failure, failure.empty() ? std::move(reply.body) : "", std::move(relayed));
     });
 }
 
 void LocalJobService::finish(Job job, std::string failure, std::string output,
                              std::optional<Response> relayed) {
     write([this, job = std::move(job), failure = std::move(failure), output = std::move(output),
-           relayed = std::move(relayed)]() mutable {
-        bool cancelled = false;
-        {
-            std::lock_guard lock(mutex_);
-            auto found = jobs_.find(job.id);
-            cancelled = found == jobs_.end() || isFinal(found->second.status);
+           relayed = std::move(relayed)] {
+        running_.erase(job.id);
+        JobStatus status = failure.empty() ? JobStatus::Completed : JobStatus::Failed;
+        Outcome outcome;
+        try {
+            outcome = store_->finish(job, holder_, status, failure,
+                                     failure.empty() ? &output : nullptr, now_());
+        } catch (const std::exception& error) {
+            // The lease is no longer renewed: the job runs again once it lapses.
+            logError(category, "job result not stored")
+                .field("error", error.what())
+                .field("job", job.id);
+            claimWork();
+            return;
         }
-        if (!cancelled) {
-            job.status = failure.empty() ? JobStatus::Completed : JobStatus::Failed;
-            job.error = failure;
-            job.finishedMs = now_();
-            try {
-                store_.saveFinished(job, failure.empty() ? &output : nullptr);
-            } catch (const std::exception& error) {
-                logError(category, "job result not stored").field("error", error.what());
-                job.status = JobStatus::Failed;
-                job.error = "the job's result could not be stored";
-            }
+        switch (outcome) {
+        case Outcome::Landed:
             logInfo(category, "job finished")
                 .field("job", job.id)
                 .field("route", routeName(job.route))
                 .field("endpoint", job.endpoint)
-                .field("status", statusName(job.status))
-                .field("ms", job.finishedMs - job.startedMs);
+                .field("status", statusName(status))
+                .field("ms", now_() - job.startedMs);
+            answerHeld(job.id, [&] { return relayed ? *relayed : relayRefusal(502, failure); });
+            break;
+        case Outcome::Cancelled:
+            answerHeld(job.id, [] { return cancelledReply(); });
+            break;
+        case Outcome::Lost:
+            // Another instance took the job over while this one was stalled:
+            // its run is the one that counts.
+            logWarning(category, "job result refused: the claim was taken over")
+                .field("job", job.id)
+                .field("claim", job.claim);
+            metrics_.increment(refusedMetric);
+            break;
         }
-        std::vector<ReplyFn> held;
-        {
-            std::lock_guard lock(mutex_);
-            if (auto busy = running_.find(job.server);
-                busy != running_.end() && busy->second == job.id)
-                running_.erase(busy);
-            auto found = jobs_.find(job.id);
-            // A cancel that came meanwhile wins: its held requests are answered.
-            if (!cancelled && found != jobs_.end() && !isFinal(found->second.status)) {
-                found->second = job;
-                releaseSlotOf(job.uid);
-                if (auto waiting = held_.find(job.id); waiting != held_.end()) {
-                    held = std::move(waiting->second);
-                    held_.erase(waiting);
-                }
-            }
-        }
-        for (auto& answer : held)
-            answer(relayed ? *relayed : relayRefusal(502, job.error));
-        dispatch();
+        claimWork();
     });
 }
 
-void LocalJobService::replyWithOutput(const std::string& id,
-                                      std::function<Response(const std::string&)> answer,
-                                      std::function<Response(int, const std::string&)> refuse,
-                                      ReplyFn reply) {
-    bool accepted = readPool_.submit([this, id, answer, refuse, reply] {
+void LocalJobService::answerHeld(const std::string& id,
+                                 const std::function<Response()>& answer) {
+    std::vector<ReplyFn> held;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto waiting = held_.find(id); waiting != held_.end()) {
+            held = std::move(waiting->second);
+            held_.erase(waiting);
+        }
+    }
+    for (auto& reply : held)
+        reply(answer());
+}
+
+Response LocalJobService::ended(const Job& job) {
+    switch (job.status) {
+    case JobStatus::Completed:
         try {
-            auto output = store_.output(id);
-            reply(output ? answer(*output) : refuse(404, "the job's result has expired"));
+            auto output = store_->output(job.id);
+            return output ? Response::text(200, *output, "application/json")
+                          : relayRefusal(404, "the job's result has expired");
         } catch (const std::exception& error) {
             logError(category, "job result not read").field("error", error.what());
-            reply(refuse(503, "the job's result cannot be read now; poll again"));
+            return relayRefusal(503, "the job's result cannot be read now; ask for its result");
+        }
+    case JobStatus::Cancelled:
+        return cancelledReply();
+    case JobStatus::TimedOut:
+        return errorResponse(504, "timeout", job.error);
+    default:
+        return errorResponse(502, "failed", job.error);
+    }
+}
+
+Response LocalJobService::polled(const Job& job, const Refuse& refuse) {
+    JobView view = viewOf(job);
+    if (job.status != JobStatus::Completed)
+        return jobResponse(view);
+    auto output = store_->output(job.id);
+    return output ? jobResponse(view, &*output) : refuse(404, "the job's result has expired");
+}
+
+void LocalJobService::onReadPool(std::function<void()> step, Refuse refuse, ReplyFn reply) {
+    bool accepted = readPool_.submit([step = std::move(step), refuse, reply] {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            logError(category, "job not read").field("error", error.what());
+            reply(refuse(503, "the job cannot be read now; poll again"));
         }
     });
     if (!accepted)
@@ -505,84 +443,29 @@ void LocalJobService::replyWithOutput(const std::string& id,
 
 void LocalJobService::status(const std::string& uid, const std::string& endpoint,
                              const std::string& id, ReplyFn reply) {
-    JobView view;
-    {
-        std::lock_guard lock(mutex_);
-        const Job* job = visibleJob(uid, endpoint, id);
-        if (!job) {
-            reply(jobRefusal(404, noSuchJob, id));
-            return;
-        }
-        view = viewOf(*job);
-        if (job->status != JobStatus::Completed) {
-            reply(jobResponse(view));
-            return;
-        }
-    }
-    replyWithOutput(
-        id, [view](const std::string& output) { return jobResponse(view, &output); },
-        [id](int status, const std::string& why) { return jobRefusal(status, why, id); }, reply);
+    Refuse refuse = [id](int status, const std::string& why) {
+        return jobRefusal(status, why, id);
+    };
+    onReadPool(
+        [this, uid, endpoint, id, refuse, reply] {
+            auto job = store_->find(id);
+            if (!job || job->route != JobRoute::Jobs || job->uid != uid ||
+                job->endpoint != endpoint)
+                reply(refuse(404, noSuchJob));
+            else
+                reply(polled(*job, refuse));
+        },
+        refuse, reply);
 }
 
 void LocalJobService::relayResult(const std::string& uid, const std::string& clientId,
                                   ReplyFn reply) {
-    JobView view;
-    std::string id;
-    {
-        std::lock_guard lock(mutex_);
-        const Job* job = relayJob(uid, clientId);
-        if (!job) {
-            reply(relayRefusal(404, noSuchJob));
-            return;
-        }
-        view = viewOf(*job);
-        if (job->status != JobStatus::Completed) {
-            reply(jobResponse(view));
-            return;
-        }
-        id = job->id;
-    }
-    replyWithOutput(
-        id, [view](const std::string& output) { return jobResponse(view, &output); }, relayRefusal,
-        reply);
-}
-
-void LocalJobService::answerEnded(const Job& job, ReplyFn reply) {
-    switch (job.status) {
-    case JobStatus::Completed:
-        replyWithOutput(
-            job.id,
-            [](const std::string& output) {
-                return Response::text(200, output, "application/json");
-            },
-            relayRefusal, reply);
-        return;
-    case JobStatus::Cancelled:
-        reply(cancelledReply());
-        return;
-    case JobStatus::TimedOut:
-        reply(errorResponse(504, "timeout", job.error));
-        return;
-    default:
-        reply(errorResponse(502, "failed", job.error));
-        return;
-    }
-}
-
-JobView LocalJobService::cancelJob(Job& job, std::vector<ReplyFn>& heldRequests,
-                                   std::string& interruptServer) {
-    if (!isFinal(job.status)) {
-        if (job.status == JobStatus::InProgress)
-            interruptServer = job.server;
-        job.status = JobStatus::Cancelled;
-        job.finishedMs = now_();
-        releaseSlotOf(job.uid);
-        if (auto waiting = held_.find(job.id); waiting != held_.end()) {
-            heldRequests = std::move(waiting->second);
-            held_.erase(waiting);
-        }
-    }
-    return viewOf(job);
+    onReadPool(
+        [this, uid, clientId, reply] {
+            auto job = store_->findRelay(uid, clientId);
+            reply(job ? polled(*job, relayRefusal) : relayRefusal(404, noSuchJob));
+        },
+        relayRefusal, reply);
 }
 
 void LocalJobService::interrupt(const std::string& server, const std::string& id) {
@@ -599,104 +482,134 @@ void LocalJobService::interrupt(const std::string& server, const std::string& id
     });
 }
 
-void LocalJobService::cancelFound(const std::function<Job*()>& find, Response notFound,
-                                  ReplyFn reply) {
-    JobView view;
-    Job changed;
-    std::vector<ReplyFn> held;
-    std::string interruptServer;
-    {
-        std::lock_guard lock(mutex_);
-        Job* job = find();
-        if (!job) {
-            reply(std::move(notFound));
+void LocalJobService::cancelFound(Find find, Response notFound, Refuse refuse, ReplyFn reply) {
+    bool accepted = writer_.submit([this, find = std::move(find), notFound, refuse, reply] {
+        std::optional<Job> job;
+        try {
+            job = find();
+            if (job && !isFinal(job->status))
+                job = store_->cancel(job->id, now_());
+            if (!job) {
+                reply(notFound);
+                return;
+            }
+        } catch (const std::exception& error) {
+            logError(category, "job cancel not stored").field("error", error.what());
+            reply(refuse(503, "the job cannot be cancelled now; try again"));
             return;
         }
-        bool open = !isFinal(job->status);
-        view = cancelJob(*job, held, interruptServer);
-        if (open)
-            changed = *job;
-    }
-    if (!interruptServer.empty())
-        interrupt(interruptServer, changed.id);
-    if (!changed.id.empty()) {
-        logInfo(category, "job cancelled")
-            .field("job", changed.id)
-            .field("route", routeName(changed.route))
-            .field("running", !interruptServer.empty());
-        write([this, changed] {
-            try {
-                store_.saveFinished(changed);
-            } catch (const std::exception& error) {
-                logError(category, "job cancel not stored").field("error", error.what());
+        if (job->status == JobStatus::Cancelled) {
+            // The holder interrupts the server: this instance at once, another
+            // at its next heartbeat.
+            auto running = running_.find(job->id);
+            bool here = running != running_.end() && !running->second.interrupted;
+            if (here) {
+                running->second.interrupted = true;
+                interrupt(running->second.job.server, job->id);
             }
-        });
-    }
-    for (auto& answer : held)
-        answer(cancelledReply());
-    reply(jobResponse(view));
+            logInfo(category, "job cancelled")
+                .field("job", job->id)
+                .field("route", routeName(job->route))
+                .field("running_here", here);
+            answerHeld(job->id, [] { return cancelledReply(); });
+        }
+        reply(jobResponse(viewOf(*job)));
+    });
+    if (!accepted)
+        reply(refuse(503, "the job service is busy; try again later"));
 }
 
 void LocalJobService::cancel(const std::string& uid, const std::string& endpoint,
                              const std::string& id, ReplyFn reply) {
-    cancelFound([&]() -> Job* { return visibleJob(uid, endpoint, id) ? &jobs_.at(id) : nullptr; },
-                jobRefusal(404, "no such job", id), std::move(reply));
+    cancelFound(
+        [this, uid, endpoint, id]() -> std::optional<Job> {
+            auto job = store_->find(id);
+            if (!job || job->route != JobRoute::Jobs || job->uid != uid ||
+                job->endpoint != endpoint)
+                return std::nullopt;
+            return job;
+        },
+        jobRefusal(404, "no such job", id), jobPathRefusal, std::move(reply));
 }
 
 void LocalJobService::cancelRelay(const std::string& uid, const std::string& clientId,
                                   ReplyFn reply) {
-    cancelFound([&] { return relayJob(uid, clientId); }, relayRefusal(404, noSuchJob),
-                std::move(reply));
+    cancelFound([this, uid, clientId] { return store_->findRelay(uid, clientId); },
+                relayRefusal(404, noSuchJob), relayRefusal, std::move(reply));
 }
 
-void LocalJobService::sweepUntilStopped() {
-    std::unique_lock lock(mutex_);
-    while (!sweepWake_.wait_for(lock, settings_.sweepInterval, [this] { return stopping_; })) {
-        long long now = now_();
-        std::vector<std::string> expired;
-        std::vector<Job> timedOut;
-        std::vector<std::pair<ReplyFn, Response>> answers;
-        for (auto it = jobs_.begin(); it != jobs_.end();) {
-            Job& job = it->second;
-            if (isFinal(job.status) && job.finishedMs + settings_.resultTtl.count() <= now) {
-                expired.push_back(job.id);
-                if (job.route == JobRoute::Relay)
-                    relayIds_.erase({job.uid, job.clientId});
-                it = jobs_.erase(it);
-                continue;
-            }
-            auto ttl = laneOf(job).queueTtl;
-            if (job.status == JobStatus::InQueue && job.createdMs + ttl.count() <= now) {
-                job.status = JobStatus::TimedOut;
-                job.finishedMs = now;
-                job.error = "the job waited in the queue longer than " + seconds(ttl);
-                releaseSlotOf(job.uid);
-                timedOut.push_back(job);
-                if (auto waiting = held_.find(job.id); waiting != held_.end()) {
-                    for (auto& answer : waiting->second)
-                        answers.emplace_back(std::move(answer),
-                                             errorResponse(504, "timeout", job.error));
-                    held_.erase(waiting);
-                }
-            }
-            ++it;
+void LocalJobService::heartbeat() {
+    if (running_.empty())
+        return;
+    std::vector<std::string> ids;
+    for (const auto& [id, running] : running_)
+        ids.push_back(id);
+    std::map<std::string, HeldClaim> still;
+    for (auto& claim : store_->renew(holder_, ids, now_() + settings_.lease.count()))
+        still[claim.id] = claim;
+    for (auto& [id, running] : running_) {
+        auto held = still.find(id);
+        if (held == still.end() || held->second.claim != running.job.claim)
+            continue; // taken over: its result will be refused
+        if (held->second.status == JobStatus::Cancelled && !running.interrupted) {
+            running.interrupted = true;
+            logInfo(category, "job cancelled elsewhere: interrupting").field("job", id);
+            interrupt(running.job.server, id);
         }
-        if (expired.empty() && timedOut.empty())
+    }
+}
+
+void LocalJobService::sweep(long long now) {
+    store_->removeEndedBefore(now - settings_.resultTtl.count(), now);
+    for (const Job& job : store_->overdue(now))
+        store_->endWaiting(job.id, JobStatus::TimedOut,
+                           "the job waited in the queue longer than " +
+                               seconds(job.deadlineMs - job.createdMs),
+                           now);
+}
+
+void LocalJobService::answerEndedElsewhere() {
+    std::vector<std::string> ids;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, replies] : held_)
+            if (!running_.contains(id))
+                ids.push_back(id);
+    }
+    for (const auto& id : ids) {
+        auto job = store_->find(id);
+        if (!job)
+            answerHeld(id, [] { return relayRefusal(404, noSuchJob); });
+        else if (isFinal(job->status))
+            answerHeld(id, [&] { return ended(*job); });
+    }
+}
+
+void LocalJobService::tick() {
+    try {
+        heartbeat();
+        sweep(now_());
+        answerEndedElsewhere();
+        unfinished_ = store_->unfinished();
+    } catch (const std::exception& error) {
+        logError(category, "job tick failed").field("error", error.what());
+    }
+    claimWork();
+}
+
+void LocalJobService::tickUntilStopped() {
+    auto period = std::min(settings_.heartbeat, settings_.sweepInterval);
+    std::unique_lock lock(mutex_);
+    while (!tickWake_.wait_for(lock, period, [this] { return stopping_; })) {
+        // A tick still queued behind slow writes is not doubled.
+        if (tickQueued_.exchange(true))
             continue;
         lock.unlock();
-        for (auto& [answer, response] : answers)
-            answer(std::move(response));
-        lock.lock();
-        write([this, expired = std::move(expired), timedOut = std::move(timedOut)] {
-            try {
-                for (const auto& id : expired)
-                    store_.remove(id);
-                for (const auto& job : timedOut)
-                    store_.saveFinished(job);
-            } catch (const std::exception& error) {
-                logError(category, "job sweep not stored").field("error", error.what());
-            }
+        write([this] {
+            tickQueued_ = false;
+            tick();
         });
+        lock.lock();
     }
 }
 

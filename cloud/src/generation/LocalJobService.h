@@ -1,22 +1,27 @@
 #pragma once
 
-// The embedded job service: a queue kept in the document store (jobs
-// survive a restart; a job that was running when the server stopped runs
-// again), one lane of workers per endpoint id with one worker per sdapi/v1
-// server (a web UI runs one job at a time), the serverless service's
-// statuses, an execution timeout, results kept for a while after the end,
-// each job visible to its owner only, and a limit of unfinished jobs per user.
+// The local job service: a queue of jobs in the database (JobStore), run on
+// sdapi/v1 servers by whichever instance on that database claims each one.
+// Jobs survive a restart and the death of the instance that ran them: a
+// job whose holder is gone runs again elsewhere once its lease lapses, and
+// at once when the same process name comes back. Each diffusion server runs
+// one of our jobs at a time across every instance, the oldest waiting job
+// of its pools first; the serverless service's statuses, an execution
+// timeout, results kept for a while after the end, each job visible to its
+// owner only, and a limit of unfinished jobs per user counted in the
+// database.
 //
 // It also runs the relay's jobs that carry an id of the app's: they wait in
-// the same queue of their diffusion server, so that each server runs one of
-// our jobs at a time, oldest first, and a cancel knows what the server is
-// running: a waiting job leaves the queue, a running one is interrupted on
-// its server and whatever the server still answers for it is thrown away.
+// the same queue of their diffusion server, so that a cancel knows what the
+// server is running: a waiting job leaves the queue, a running one is
+// interrupted on its server (by its holder: at once when that is this
+// instance, else at the holder's next heartbeat) and whatever the server
+// still answers for it is thrown away.
 //
-// Jobs wait in memory as small records; their inputs and results stay in
-// the store until a worker or a poll needs them. Store writes go through
-// one writer thread, in order, so a job's states are stored in the order
-// they happen. A state is shown to polls once it is stored.
+// Store writes go through one writer thread, in order; reads run on the
+// database pool. A ticker renews this instance's leases, notices cancels of
+// the jobs it runs and the ends of jobs whose requests it holds, ends jobs
+// that waited too long, forgets old results and claims work.
 
 #include "GenerationSettings.h"
 #include "HttpClient.h"
@@ -24,10 +29,12 @@
 #include "JobReplies.h"
 #include "JobService.h"
 #include "JobStore.h"
+#include "mureva/common/Metrics.h"
 #include "mureva/common/WorkerPool.h"
 
+#include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -42,8 +49,11 @@ long long systemMs();
 
 class LocalJobService : public JobService {
 public:
-    LocalJobService(const GenerationSettings& settings, documents::DocumentStore& store,
-                    mureva::common::WorkerPool& readPool, HttpClient& client,
+    // Claims are held under `holder`; `inherited`: an earlier process of
+    // that name may have left jobs running, which wait again at once.
+    LocalJobService(const GenerationSettings& settings, std::unique_ptr<JobStore> store,
+                    std::string holder, bool inherited, mureva::common::WorkerPool& readPool,
+                    HttpClient& client, mureva::common::Metrics& metrics,
                     std::function<long long()> nowMs = systemMs);
     ~LocalJobService() override;
 
@@ -55,88 +65,88 @@ public:
 
     // The relay's jobs with an id of the app's (`request.clientId`, run on
     // `request.server`). `reply` gets the diffusion server's reply when the
-    // job ends, 409 when it is cancelled, or a refusal in the common error
-    // shape. An id the user already has joins that job instead of running again.
+    // job ends here (a stored result's when it ended elsewhere), 409 when it
+    // is cancelled, or a refusal in the common error shape. An id the user
+    // already has joins that job instead of running again.
     void submitRelay(JobRequest request, ReplyFn reply);
     void relayResult(const std::string& uid, const std::string& clientId, ReplyFn reply);
     void cancelRelay(const std::string& uid, const std::string& clientId, ReplyFn reply);
 
-    // The user's jobs on both paths, whose results are still kept.
+    // The user's jobs on both paths, whose results are still kept; a store
+    // call, for the database pool.
     std::vector<ListedJob> jobsOf(const std::string& uid);
-    std::size_t unfinishedJobs() const;
+    // Counted at the last tick.
+    std::size_t unfinishedJobs() const { return unfinished_.load(); }
 
 private:
-    struct Lane {
-        std::deque<std::string> waiting; // job ids in queue order
-        std::vector<std::string> servers;
-        std::chrono::milliseconds executionTimeout{0};
-        std::chrono::milliseconds queueTtl{0};
+    struct Running {
+        Job job;
+        bool interrupted = false;
     };
-    enum class Refusal { None, Limit, Busy, NotStored };
-    using Admitted = std::function<void(Refusal)>;
+    using Find = std::function<std::optional<Job>()>;
+    enum class Entry { Queued, OverLimit, Known, NotStored, Busy };
+    // What a refused request gets: the job path's shape or the relay's.
+    using Refuse = std::function<mureva::common::Response(int, const std::string&)>;
 
-    std::string laneKey(const Job& job) const;
-    Lane& laneOf(const Job& job); // with mutex_ held
-    const Job* visibleJob(const std::string& uid, const std::string& endpoint,
-                          const std::string& id) const;                 // with mutex_ held
-    Job* relayJob(const std::string& uid, const std::string& clientId); // with mutex_ held
-    JobView viewOf(const Job& job);                                     // with mutex_ held
-    long long positionOf(const Job& job);                               // with mutex_ held
+    JobView viewOf(const Job& job);
     std::string limitMessage() const;
-    void releaseSlotOf(const std::string& uid); // with mutex_ held
-    void recover();
-    // Stores a new job and queues it; `admitted` learns whether it was taken.
-    void enqueue(Job job, std::string input, Admitted admitted);
-    void dispatch();
-    void run(Job job, std::chrono::milliseconds timeout);
+    std::string poolOf(const Job& job) const;
+    long long deadlineOf(const Job& job) const;
+    std::chrono::milliseconds timeoutOf(const Job& job) const;
+    // Each server and the pools it serves.
+    std::map<std::string, std::vector<std::string>> serverPools() const;
+    void recover(bool inherited);
+    // Stores a new job; `entered` learns whether it was taken, with the job
+    // as stored (or the one the user already had under that relay id).
+    void enqueue(Job job, std::string input, std::function<void(Entry, const Job&)> entered);
+    void claimWork();
+    void run(Job job);
     // `relayed` is what the relay's held requests get.
     void finish(Job job, std::string failure, std::string output,
                 std::optional<mureva::common::Response> relayed);
-    // Ends a job that has not ended as CANCELLED and stops its work; the
-    // job's final view in any case.
-    JobView cancelJob(Job& job, std::vector<ReplyFn>& heldRequests,
-                      std::string& interruptServer); // with mutex_ held
     void interrupt(const std::string& server, const std::string& id);
-    // Cancels the job `find` names (called with mutex_ held), or answers `notFound`.
-    void cancelFound(const std::function<Job*()>& find, mureva::common::Response notFound,
-                     ReplyFn reply);
-    void answerEnded(const Job& job, ReplyFn reply);
-    // Reads a COMPLETED job's result off the network threads: `answer` with
-    // it, else `refuse` with a status and why.
-    void replyWithOutput(const std::string& id,
-                         std::function<mureva::common::Response(const std::string&)> answer,
-                         std::function<mureva::common::Response(int, const std::string&)> refuse,
-                         ReplyFn reply);
-    void sweepUntilStopped();
+    // Cancels the job `find` names, or answers `notFound`.
+    void cancelFound(Find find, mureva::common::Response notFound, Refuse refuse, ReplyFn reply);
+    // A poll's answer: the job's view, with its result when COMPLETED.
+    mureva::common::Response polled(const Job& job, const Refuse& refuse);
+    // What a held relay request gets for a job that ended.
+    mureva::common::Response ended(const Job& job);
+    void answerHeld(const std::string& id, const std::function<mureva::common::Response()>& answer);
+    // Runs `step` (a store call that replies) on the database pool; store
+    // errors and a full pool become a 503 from `refuse`.
+    void onReadPool(std::function<void()> step, Refuse refuse, ReplyFn reply);
+    void tickUntilStopped();
+    void tick();
+    void heartbeat();
+    void sweep(long long now);
+    void answerEndedElsewhere();
     void write(std::function<void()> step);
 
     const GenerationSettings& settings_;
-    JobStore store_;
+    std::unique_ptr<JobStore> store_;
+    const std::string holder_;
     mureva::common::WorkerPool& readPool_;
     HttpClient& client_;
+    mureva::common::Metrics& metrics_;
     std::function<long long()> now_;
+    const std::map<std::string, std::vector<std::string>> serverPools_;
+
+    // Only the writer thread touches it.
+    std::unordered_map<std::string, Running> running_; // job id -> the claim we run
 
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, Job> jobs_;
-    std::map<std::string, Lane> lanes_;
-    std::unordered_map<std::string, std::string> running_; // server -> the job it runs
-    std::unordered_map<std::string, std::size_t> unfinishedByUser_;
-    // The relay's jobs: (uid, the app's id) -> job id, and the requests held
-    // until each job ends.
-    std::map<std::pair<std::string, std::string>, std::string> relayIds_;
+    // The relay's requests held until each job ends, by job id.
     std::unordered_map<std::string, std::vector<ReplyFn>> held_;
-    long long nextSeq_ = 1;
+    std::atomic<std::size_t> unfinished_{0};
+    std::atomic<bool> tickQueued_{false};
 
-    // One thread keeps the store's writes in order. It holds the writes of jobs
-    // in flight: one when a job is taken, one when it starts, one when it ends,
-    // and one per sweep; jobs are taken only while their user has fewer than
-    // perUserQueueLimit unfinished. The bound is a backstop for memory far above
-    // that: a new job that finds the queue full is refused with a 503 before
-    // anything of it is kept, and a later write refused there is logged.
+    // One thread keeps the store's writes in order. The bound is a backstop
+    // for memory: a new job that finds the queue full is refused with a 503
+    // before anything of it is kept, and a later write refused there is logged.
     mureva::common::WorkerPool writer_{1, 1u << 20};
-    std::condition_variable sweepWake_;
+    std::condition_variable tickWake_;
     bool stopping_ = false;
-    std::thread sweeper_;
+    std::thread ticker_;
 };
 
 } // namespace tavelo::generation
