@@ -62,8 +62,7 @@ void GenerationModule::registerRoutes(
     addJobRoute(router, settings_, verify, {*local_, *runpod_});
     addPngInfoRoute(router, settings_, verify, *client_);
     addRelayRoute(router, settings_, verify, *client_, *local_);
-    addJobListRoute(router, settings_, std::move(verify), *local_, *runpod_,
-                    context.databasePool);
+    addJobListRoute(router, settings_, std::move(verify), *local_, *runpod_, context.databasePool);
 }
 
 } // namespace tavelo::generation

@@ -12,7 +12,6 @@
 #include "HttpClient.h"
 #include "JobService.h"
 #include "mureva/common/Router.h"
-
 #include "mureva/common/WorkerPool.h"
 
 #include <functional>

@@ -136,7 +136,8 @@ GenerationSettings parseGenerationSettings(const std::string& jsonText) {
     settings.lease = readMs(root, "lease_ms", settings.lease);
     settings.heartbeat = readMs(root, "heartbeat_ms", settings.heartbeat);
     if (settings.heartbeat * 2 > settings.lease)
-        invalid("heartbeat_ms", "must be at most half of lease_ms, so a lease outlives a late beat");
+        invalid("heartbeat_ms",
+                "must be at most half of lease_ms, so a lease outlives a late beat");
     if (auto endpoints = root.find("endpoints"); endpoints != root.end()) {
         if (!endpoints->is_object())
             invalid("endpoints", "must be an object");

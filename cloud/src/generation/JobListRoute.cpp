@@ -33,32 +33,31 @@ ordered_json listed(const ListedJob& job) {
 void addJobListRoute(Router& router, const GenerationSettings& settings, VerifyUser verify,
                      LocalJobService& local, RunpodJobService& runpod, WorkerPool& databasePool) {
     // The local jobs are read from the database: off the network threads.
-    router.getAsync(
-        settings.basePath + "/jobs",
-        [verify = std::move(verify), &local, &runpod, &databasePool](Request request, Reply reply) {
-            std::string uid = verify(request); // HttpError 401 becomes the reply
-            bool accepted = databasePool.submit([uid, reply, &local, &runpod] {
-                std::vector<ListedJob> all;
-                try {
-                    all = local.jobsOf(uid);
-                } catch (const std::exception& error) {
-                    logError("tavelo.generation", "job list not read").field("error", error.what());
-                    reply(errorResponse(503, "unavailable", "the job list cannot be read now"));
-                    return;
-                }
-                std::vector<ListedJob> remote = runpod.jobsOf(uid);
-                all.insert(all.end(), remote.begin(), remote.end());
-                std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-                    return a.createdMs > b.createdMs;
-                });
-                ordered_json jobs = ordered_json::array();
-                for (const ListedJob& job : all)
-                    jobs.push_back(listed(job));
-                reply(jsonResponse({{"jobs", std::move(jobs)}}));
+    router.getAsync(settings.basePath + "/jobs", [verify = std::move(verify), &local, &runpod,
+                                                  &databasePool](Request request, Reply reply) {
+        std::string uid = verify(request); // HttpError 401 becomes the reply
+        bool accepted = databasePool.submit([uid, reply, &local, &runpod] {
+            std::vector<ListedJob> all;
+            try {
+                all = local.jobsOf(uid);
+            } catch (const std::exception& error) {
+                logError("tavelo.generation", "job list not read").field("error", error.what());
+                reply(errorResponse(503, "unavailable", "the job list cannot be read now"));
+                return;
+            }
+            std::vector<ListedJob> remote = runpod.jobsOf(uid);
+            all.insert(all.end(), remote.begin(), remote.end());
+            std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+                return a.createdMs > b.createdMs;
             });
-            if (!accepted)
-                reply(errorResponse(503, "unavailable", "the server is busy"));
+            ordered_json jobs = ordered_json::array();
+            for (const ListedJob& job : all)
+                jobs.push_back(listed(job));
+            reply(jsonResponse({{"jobs", std::move(jobs)}}));
         });
+        if (!accepted)
+            reply(errorResponse(503, "unavailable", "the server is busy"));
+    });
 }
 
 } // namespace tavelo::generation

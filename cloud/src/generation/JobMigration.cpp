@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* oldJobs = "_generation_jobs";
 
-std::map<std::string, std::string> textsOf(documents::SqlConnection& connection,
-                                           const JobSql& sql, const char* collection) {
+std::map<std::string, std::string> textsOf(documents::SqlConnection& connection, const JobSql& sql,
+                                           const char* collection) {
     std::map<std::string, std::string> texts;
     for (const auto& row : connection.fetch(
              sql.text("SELECT id, body FROM documents WHERE collection = ?1"), {collection})) {
@@ -58,8 +58,8 @@ std::size_t moveDocumentJobs(documents::SqlConnection& connection, const JobSql&
             sql.text(std::string("INSERT INTO generation_jobs (") + jobColumns +
                      ", holder, lease_until_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', ?7, ?8, ?9,"
                      " ?10, ?11, ?12, 0, ?13, 0, '', 0) ON CONFLICT (id) DO NOTHING"),
-            {row[0], fields.value("uid", ""), std::string(routeName(relay ? JobRoute::Relay
-                                                                           : JobRoute::Jobs)),
+            {row[0], fields.value("uid", ""),
+             std::string(routeName(relay ? JobRoute::Relay : JobRoute::Jobs)),
              fields.value("client_id", ""), fields.value("endpoint", ""),
              requeued && !relay ? std::string() : fields.value("server", ""),
              fields.value("api_name", ""),

@@ -101,11 +101,12 @@ std::unique_ptr<JobStore> JobStore::open(const std::string& sqliteFile,
                                          const std::string& postgresUrl) {
     auto sql = std::make_unique<JobSql>();
     sql->postgres = !postgresUrl.empty();
-    auto pool = std::make_unique<Pool>([sqliteFile, postgresUrl]() -> std::unique_ptr<SqlConnection> {
-        if (!postgresUrl.empty())
-            return std::make_unique<documents::PostgresConnection>(postgresUrl);
-        return std::make_unique<documents::SqliteConnection>(sqliteFile);
-    });
+    auto pool =
+        std::make_unique<Pool>([sqliteFile, postgresUrl]() -> std::unique_ptr<SqlConnection> {
+            if (!postgresUrl.empty())
+                return std::make_unique<documents::PostgresConnection>(postgresUrl);
+            return std::make_unique<documents::SqliteConnection>(sqliteFile);
+        });
     std::unique_ptr<JobStore> store(new JobStore(std::move(sql), std::move(pool)));
     store->createAndMigrate();
     return store;
@@ -167,20 +168,24 @@ Admission JobStore::add(Job& job, const std::string& input, std::size_t limit,
              job.server, job.pool, job.apiName, SqlParam(job.seq), SqlParam(job.createdMs),
              SqlParam(job.deadlineMs)});
         connection->change(
-            sql_->text("INSERT INTO generation_job_payloads (id, input, output) VALUES (?1, ?2, '')"),
+            sql_->text(
+                "INSERT INTO generation_job_payloads (id, input, output) VALUES (?1, ?2, '')"),
             {job.id, input});
         return Admission::Admitted;
     });
 }
 
-void JobStore::addServers(const std::vector<std::string>& servers) {
-    if (!sql_->postgres)
-        return;
-    auto connection = pool_->acquire();
-    for (const auto& server : servers)
-        connection->change(sql_->text("INSERT INTO generation_servers (server) VALUES (?1)"
-                                      " ON CONFLICT (server) DO NOTHING"),
-                           {server});
+void JobStore::addServer(SqlConnection& connection, const std::string& server) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!sql_->postgres || knownServers_.contains(server))
+            return;
+    }
+    connection.change(sql_->text("INSERT INTO generation_servers (server) VALUES (?1)"
+                                 " ON CONFLICT (server) DO NOTHING"),
+                      {server});
+    std::lock_guard lock(mutex_);
+    knownServers_.insert(server);
 }
 
 std::optional<Job> JobStore::find(const std::string& id) {
@@ -190,8 +195,8 @@ std::optional<Job> JobStore::find(const std::string& id) {
 
 std::optional<Job> JobStore::findRelay(const std::string& uid, const std::string& clientId) {
     auto connection = pool_->acquire();
-    return firstJob(connection->fetch(sql_->text(select("uid = ?1 AND client_id = ?2")),
-                                      {uid, clientId}));
+    return firstJob(
+        connection->fetch(sql_->text(select("uid = ?1 AND client_id = ?2")), {uid, clientId}));
 }
 
 std::vector<Job> JobStore::jobsOf(const std::string& uid) {
@@ -224,10 +229,8 @@ std::size_t JobStore::unfinished() {
     return static_cast<std::size_t>(number(rows.at(0).at(0)));
 }
 
-std::optional<Job> JobStore::claim(const std::string& server,
-                                   const std::vector<std::string>& pools,
-                                   const std::string& holder, long long now,
-                                   long long leaseUntil) {
+std::optional<Job> JobStore::claim(const std::string& server, const std::vector<std::string>& pools,
+                                   const std::string& holder, long long now, long long leaseUntil) {
     if (pools.empty())
         return std::nullopt;
     std::string inPools;
@@ -238,6 +241,7 @@ std::optional<Job> JobStore::claim(const std::string& server,
         inPools += std::to_string(params.size());
     }
     auto connection = pool_->acquire();
+    addServer(*connection, server);
     return inTransaction(*connection, *sql_, [&]() -> std::optional<Job> {
         // Another instance claiming for this server now: its turn, not ours.
         if (sql_->postgres &&
@@ -331,8 +335,8 @@ Outcome JobStore::finish(const Job& job, const std::string& holder, JobStatus st
 std::optional<Job> JobStore::cancel(const std::string& id, long long now) {
     auto connection = pool_->acquire();
     return inTransaction(*connection, *sql_, [&]() -> std::optional<Job> {
-        auto job = firstJob(connection->fetch(sql_->text(select("id = ?1")) + sql_->forUpdate(),
-                                              {id}));
+        auto job =
+            firstJob(connection->fetch(sql_->text(select("id = ?1")) + sql_->forUpdate(), {id}));
         if (!job || isFinal(job->status))
             return job;
         // The claim stays: its holder interrupts the server and frees it once

@@ -25,7 +25,9 @@
 #include "Job.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,8 +70,6 @@ public:
     // `known`. The job's seq is chosen here.
     Admission add(Job& job, const std::string& input, std::size_t limit,
                   std::optional<Job>* known = nullptr);
-    // So that claims can lock each server of a pool (PostgreSQL); idempotent.
-    void addServers(const std::vector<std::string>& servers);
 
     std::optional<Job> find(const std::string& id);
     std::optional<Job> findRelay(const std::string& uid, const std::string& clientId);
@@ -116,9 +116,13 @@ private:
     using Pool = documents::ConnectionPool<documents::SqlConnection>;
     JobStore(std::unique_ptr<JobSql> sql, std::unique_ptr<Pool> pool);
     void createAndMigrate();
+    // Gives the server the row that claims for it lock (PostgreSQL).
+    void addServer(documents::SqlConnection& connection, const std::string& server);
 
     std::unique_ptr<JobSql> sql_;
     std::unique_ptr<Pool> pool_;
+    std::mutex mutex_;
+    std::set<std::string> knownServers_;
 };
 
 } // namespace tavelo::generation

@@ -70,10 +70,6 @@ LocalJobService::LocalJobService(const GenerationSettings& settings,
     , serverPools_(serverPools()) {
     metrics_.describe(refusedMetric, "Results of jobs whose claim another instance had taken "
                                      "over meanwhile; not stored");
-    std::vector<std::string> servers;
-    for (const auto& [server, pools] : serverPools_)
-        servers.push_back(server);
-    store_->addServers(servers);
     recover(inherited);
     ticker_ = std::thread([this] { tickUntilStopped(); });
 }
@@ -234,23 +230,24 @@ void LocalJobService::submit(JobRequest request, ReplyFn reply) {
             .createdMs = now_()};
     job.pool = poolOf(job);
     job.deadlineMs = deadlineOf(job);
-    enqueue(std::move(job), jsonText(request.payload), [this, reply](Entry entry, const Job& stored) {
-        switch (entry) {
-        case Entry::Queued:
-            reply(jobResponse(viewOf(stored)));
-            return;
-        case Entry::OverLimit:
-            reply(jobRefusal(200, limitMessage()));
-            return;
-        case Entry::Busy:
-            reply(jobRefusal(503, "the job service is busy; try again later"));
-            return;
-        case Entry::Known: // only the relay's jobs have ids of the app's
-        case Entry::NotStored:
-            reply(jobRefusal(503, "the job could not be stored; try again later"));
-            return;
-        }
-    });
+    enqueue(std::move(job), jsonText(request.payload),
+            [this, reply](Entry entry, const Job& stored) {
+                switch (entry) {
+                case Entry::Queued:
+                    reply(jobResponse(viewOf(stored)));
+                    return;
+                case Entry::OverLimit:
+                    reply(jobRefusal(200, limitMessage()));
+                    return;
+                case Entry::Busy:
+                    reply(jobRefusal(503, "the job service is busy; try again later"));
+                    return;
+                case Entry::Known: // only the relay's jobs have ids of the app's
+                case Entry::NotStored:
+                    reply(jobRefusal(503, "the job could not be stored; try again later"));
+                    return;
+                }
+            });
 }
 
 void LocalJobService::submitRelay(JobRequest request, ReplyFn reply) {
@@ -266,37 +263,39 @@ void LocalJobService::submitRelay(JobRequest request, ReplyFn reply) {
     job.deadlineMs = deadlineOf(job);
     // The request is held from the writer thread, before this instance can
     // run the job; a job run elsewhere is noticed ended at a tick.
-    enqueue(std::move(job), jsonText(request.payload), [this, reply](Entry entry, const Job& stored) {
-        switch (entry) {
-        case Entry::Known:
-            if (isFinal(stored.status)) {
-                reply(ended(stored));
-                return;
-            }
-            [[fallthrough]];
-        case Entry::Queued: {
-            std::lock_guard lock(mutex_);
-            held_[stored.id].push_back(reply);
-            return;
-        }
-        case Entry::OverLimit:
-            reply(errorResponse(429, "too-many-jobs", limitMessage()));
-            return;
-        case Entry::Busy:
-            reply(relayRefusal(503, "the job service is busy; try again later"));
-            return;
-        case Entry::NotStored:
-            reply(relayRefusal(503, "the job could not be stored; try again later"));
-            return;
-        }
-    });
+    enqueue(std::move(job), jsonText(request.payload),
+            [this, reply](Entry entry, const Job& stored) {
+                switch (entry) {
+                case Entry::Known:
+                    if (isFinal(stored.status)) {
+                        reply(ended(stored));
+                        return;
+                    }
+                    [[fallthrough]];
+                case Entry::Queued: {
+                    std::lock_guard lock(mutex_);
+                    held_[stored.id].push_back(reply);
+                    return;
+                }
+                case Entry::OverLimit:
+                    reply(errorResponse(429, "too-many-jobs", limitMessage()));
+                    return;
+                case Entry::Busy:
+                    reply(relayRefusal(503, "the job service is busy; try again later"));
+                    return;
+                case Entry::NotStored:
+                    reply(relayRefusal(503, "the job could not be stored; try again later"));
+                    return;
+                }
+            });
 }
 
 void LocalJobService::claimWork() {
     long long now = now_();
     for (const auto& [server, pools] : serverPools_) {
-        bool ours = std::any_of(running_.begin(), running_.end(),
-                                [&](const auto& entry) { return entry.second.job.server == server; });
+        bool ours = std::any_of(running_.begin(), running_.end(), [&](const auto& entry) {
+            return entry.second.job.server == server;
+        });
         if (ours)
             continue;
         std::optional<Job> job;
@@ -386,8 +385,7 @@ void LocalJobService::finish(Job job, std::string failure, std::string output,
     });
 }
 
-void LocalJobService::answerHeld(const std::string& id,
-                                 const std::function<Response()>& answer) {
+void LocalJobService::answerHeld(const std::string& id, const std::function<Response()>& answer) {
     std::vector<ReplyFn> held;
     {
         std::lock_guard lock(mutex_);

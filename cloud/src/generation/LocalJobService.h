@@ -34,9 +34,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <memory>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>

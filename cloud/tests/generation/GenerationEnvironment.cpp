@@ -106,7 +106,8 @@ ordered_json appJob(const std::string& kind, const std::string& endpoint,
 
 GenerationEnvironment::GenerationEnvironment(const ordered_json& overrides,
                                              const std::string& backend)
-    : database_(documents::testing::TestDatabase::create(backend)) {
+    : database_(documents::testing::TestDatabase::create(backend))
+    , backend_(backend) {
     mureva::common::setLogLevel(mureva::common::LogLevel::Warning);
     if (!database_)
         return;
@@ -158,12 +159,33 @@ GenerationEnvironment::GenerationEnvironment(const ordered_json& overrides,
 }
 
 GenerationEnvironment::~GenerationEnvironment() {
+    others_.clear();
     cloud_.reset();
     proxy_.reset();
     diffusion_.reset();
     std::error_code ignored;
     if (!dataDir_.empty())
         std::filesystem::remove_all(dataDir_, ignored);
+    for (const auto& folder : otherDataDirs_)
+        std::filesystem::remove_all(folder, ignored);
+}
+
+std::size_t GenerationEnvironment::addInstance() {
+    std::filesystem::path folder = dataDir_;
+    std::vector<std::string> arguments{"serve", "--listen", "127.0.0.1:0", "--log-level",
+                                       "warning"};
+    if (backend_ == "postgres") {
+        folder += "-" + std::to_string(others_.size() + 1);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(dataDir_ / "generation.json", folder / "generation.json");
+        otherDataDirs_.push_back(folder);
+        arguments.insert(arguments.end(), {"--postgres", database_->location(), "--keys",
+                                           (dataDir_ / "keys").string()});
+    }
+    arguments.insert(arguments.end(), {"--data", folder.string()});
+    others_.push_back(std::make_unique<ServerProcess>(CLOUD_BINARY, std::move(arguments)));
+    others_.back()->start();
+    return others_.size();
 }
 
 void GenerationEnvironment::restartCloud() {
@@ -171,12 +193,17 @@ void GenerationEnvironment::restartCloud() {
     cloud_->start();
 }
 
-Reply GenerationEnvironment::post(const std::string& path, const std::string& body,
-                                  const std::string& token) const {
+Reply GenerationEnvironment::postAt(std::size_t index, const std::string& path,
+                                    const std::string& body, const std::string& token) const {
     std::string headers = "Content-Type: application/json\r\nAccept:  text/plain";
     if (!token.empty())
         headers += "\r\nAuthorization: Bearer " + token;
-    return request(cloud_->port(), "POST", "/v1/generation/" + path, body, headers);
+    unsigned short port = index ? others_.at(index - 1)->port() : cloud_->port();
+    return request(port, "POST", "/v1/generation/" + path, body, headers);
+}
+
+Reply GenerationEnvironment::getAt(std::size_t index, const std::string& target) const {
+    return request(index ? others_.at(index - 1)->port() : cloud_->port(), "GET", target, "", "");
 }
 
 Reply GenerationEnvironment::get(const std::string& path, const std::string& token) const {
@@ -208,21 +235,23 @@ std::string GenerationEnvironment::picture() const {
 }
 
 Reply GenerationEnvironment::poll(const std::string& id, const std::string& endpoint,
-                                  const std::string& token) const {
-    return post("run_runpod",
-                ordered_json{{"api_name", "progress"},
-                             {"runpod_task_id", id},
-                             {"runpod_endpoint", endpoint}},
-                token);
+                                  const std::string& token, std::size_t at) const {
+    return postAt(at, "run_runpod",
+                  ordered_json{{"api_name", "progress"},
+                               {"runpod_task_id", id},
+                               {"runpod_endpoint", endpoint}}
+                      .dump(),
+                  token);
 }
 
 Reply GenerationEnvironment::waitForStatus(const std::string& id, const std::string& endpoint,
                                            const std::string& token,
-                                           const std::set<std::string>& statuses) const {
+                                           const std::set<std::string>& statuses,
+                                           std::size_t at) const {
     Reply last;
     waitUntil(
         [&] {
-            last = poll(id, endpoint, token);
+            last = poll(id, endpoint, token, at);
             return last.json.is_object() && statuses.count(last.json.value("status", ""));
         },
         "a job status");

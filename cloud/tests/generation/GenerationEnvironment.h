@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tavelo::generation::testing {
 
@@ -55,21 +56,34 @@ public:
     FakeServerless& serverless() { return *serverless_; }
     ServerProcess& diffusion() { return *diffusion_; }
     void restartCloud();
+    // Another tavelo-cloud on the same database and keys (on SQLite in the
+    // same data folder, on PostgreSQL in one of its own), as behind a
+    // balancer; its index for `at`. The first instance is 0.
+    std::size_t addInstance();
+    ServerProcess& instance(std::size_t index) { return index ? *others_.at(index - 1) : *cloud_; }
 
-    Reply post(const std::string& path, const std::string& body, const std::string& token) const;
+    Reply post(const std::string& path, const std::string& body, const std::string& token) const {
+        return postAt(0, path, body, token);
+    }
     Reply post(const std::string& path, const ordered_json& body, const std::string& token) const {
         return post(path, body.dump(), token);
     }
+    Reply postAt(std::size_t index, const std::string& path, const std::string& body,
+                 const std::string& token) const;
     Reply callDiffusion(const std::string& path, const ordered_json& body) const;
     Reply get(const std::string& path, const std::string& token) const;
     std::string guestToken() const;
     // A small real picture painted by diffusion-preview.
     std::string picture() const;
 
-    Reply poll(const std::string& id, const std::string& endpoint, const std::string& token) const;
+    Reply poll(const std::string& id, const std::string& endpoint, const std::string& token,
+               std::size_t at = 0) const;
     // Polls until the status is one of `statuses` (bounded; throws after it).
     Reply waitForStatus(const std::string& id, const std::string& endpoint,
-                        const std::string& token, const std::set<std::string>& statuses) const;
+                        const std::string& token, const std::set<std::string>& statuses,
+                        std::size_t at = 0) const;
+    // A GET of any target of an instance ("/metrics").
+    Reply getAt(std::size_t index, const std::string& target) const;
     unsigned short cloudPort() const { return cloud_->port(); }
 
 private:
@@ -79,6 +93,9 @@ private:
     std::unique_ptr<RecordingProxy> proxy_;
     std::unique_ptr<FakeServerless> serverless_;
     std::unique_ptr<ServerProcess> cloud_;
+    std::string backend_;
+    std::vector<std::filesystem::path> otherDataDirs_;
+    std::vector<std::unique_ptr<ServerProcess>> others_;
 };
 
 // Waits for a condition with a bound instead of sleeping a fixed time.
