@@ -2,16 +2,15 @@
 # Several identical tavelo-cloud instances behind a load balancer, all on this
 # machine, for tests and demonstrations: a throw-away PostgreSQL cluster,
 # s3rver (cloud/tests/s3) for the objects, one keys folder shared by the
-# instances, N instances on loopback ports and HAProxy in front of them,
-# checking each on /healthz. Runs until SIGINT/SIGTERM, then stops them all.
+# instances, one diffusion-preview that runs the jobs they share, N instances
+# on loopback ports and HAProxy in front of them, checking each on /healthz.
+# Runs until SIGINT/SIGTERM, then stops them all.
 #   scripts/instances.sh [BUILD_DIR [N]]      (build/release, 3)
 # INSTANCE_CPUS (a taskset CPU list, such as 0-5) pins the instances; lists
 # parted with "/" (0-1/2-3/4-5) give each instance its own. HAPROXY_CPUS pins
 # HAProxy and gives it a thread per CPU there; unpinned it takes every CPU.
 # POSTGRES_CPUS pins the PostgreSQL cluster.
 # Prints "load balancer on http://127.0.0.1:PORT" and where each part runs.
-# The generation module's local job queue is not shared yet: do not queue
-# jobs through this arrangement.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -46,6 +45,14 @@ cat >"$work/storage.json" <<JSON
 {"backend": "s3", "endpoint": "$s3", "bucket": "mureva", "credentialsFile": "$work/s3-credentials"}
 JSON
 
+"$build/diffusion/diffusion-preview" --listen 127.0.0.1:0 >"$work/diffusion.log" 2>&1 &
+pids+=($!)
+diffusion=$(started "$work/diffusion.log")
+diffusion=http://${diffusion#http://}
+cat >"$work/generation.json" <<JSON
+{"default_server": "$diffusion"}
+JSON
+
 balancer_port=$(free_loopback_port)
 servers=""
 for i in $(seq "$count"); do
@@ -59,7 +66,7 @@ for i in $(seq "$count"); do
     mkdir -p "$work/instance-$i"
     "${pin[@]}" "$build/cloud/tavelo-cloud" serve --data "$work/instance-$i" \
         --listen "127.0.0.1:$port" --postgres "$MUREVA_TEST_POSTGRES_URL" \
-        --storage "$work/storage.json" --keys "$work/keys" \
+        --storage "$work/storage.json" --keys "$work/keys" --generation "$work/generation.json" \
         --public-url "http://127.0.0.1:$balancer_port" --log-level warning \
         >"$work/instance-$i.log" 2>&1 &
     pids+=($!)
@@ -99,5 +106,5 @@ CFG
 "${balancer_pin[@]}" haproxy -f "$work/haproxy.cfg" -db >"$work/haproxy.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$balancer_port/healthz" && break; sleep 0.1; done
-echo "load balancer on http://127.0.0.1:$balancer_port (s3rver $s3, PostgreSQL $(echo "$MUREVA_TEST_POSTGRES_URL" | sed 's#//[^@]*@#//#'), folder $work)"
+echo "load balancer on http://127.0.0.1:$balancer_port (s3rver $s3, diffusion-preview $diffusion, PostgreSQL $(echo "$MUREVA_TEST_POSTGRES_URL" | sed 's#//[^@]*@#//#'), folder $work)"
 wait "${pids[@]}"

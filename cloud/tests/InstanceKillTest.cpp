@@ -1,10 +1,12 @@
 #include "CloudProcess.h"
 #include "TwoUsersTest.h"
+#include "generation/ServerProcess.h"
 #include "s3/S3Server.h"
 #include "util/Crypto.h"
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -65,16 +67,37 @@ private:
 struct Acknowledged {
     std::vector<std::string> artworks;                        // ids
     std::vector<std::pair<std::string, std::string>> uploads; // link, bytes
+    std::vector<std::string> jobs;                            // ids
     int signIns = 0;
     int failures = 0; // requests sent that got no reply, or a 5xx
 };
 
+// A small picture job on the local job service.
+std::string pictureJob(int seed) {
+    return ordered_json{{"api_name", "txt2img"},
+                        {"runpod_endpoint", "sd-local"},
+                        {"prompt", "a lighthouse"},
+                        {"seed", seed},
+                        {"steps", 10},
+                        {"width", 64},
+                        {"height", 64}}
+        .dump();
+}
+
+std::string pollOf(const std::string& id) {
+    return ordered_json{
+        {"api_name", "progress"}, {"runpod_task_id", id}, {"runpod_endpoint", "sd-local"}}
+        .dump();
+}
+
 } // namespace
 
-// Three instances on one PostgreSQL and one object store under sign-ins,
-// document writes and uploads; one is killed and later started again. Every
-// write a client was told about is there afterwards, and the only requests
-// that fail are those that were in flight on the killed instance.
+// Three instances on one PostgreSQL, one object store and one diffusion
+// server under sign-ins, document writes, uploads and queued jobs; one is
+// killed and later started again. Every write a client was told about is
+// there afterwards, every queued job ends COMPLETED with its picture (the
+// killed instance's running job taken over once its lease ran out), and the
+// only requests that fail are those that were in flight on the killed one.
 TEST(InstanceKillTest, LosesNothingAcknowledgedWhenAnInstanceDies) {
     if (auto problem = tavelo::cloud::testing::s3ToolsProblem(); !problem.empty())
         FAIL() << problem;
@@ -85,12 +108,22 @@ TEST(InstanceKillTest, LosesNothingAcknowledgedWhenAnInstanceDies) {
     S3Server s3;
     const auto folder = first.dataDir() / "shared";
     const auto settings = tavelo::cloud::testing::writeS3Settings(folder, s3.endpoint());
-    const std::vector<std::string> shared = {"--storage", settings.string(), "--keys",
-                                             (folder / "keys").string()};
+    tavelo::generation::testing::ServerProcess diffusion(
+        DIFFUSION_PREVIEW_BINARY, {"--listen", "127.0.0.1:0", "--step-ms", "2"});
+    diffusion.start();
+    const auto generation = folder / "generation.json";
+    std::ofstream(generation) << ordered_json{
+        {"default_server", diffusion.url()},
+        {"per_user_queue_limit", 1000},
+        {"lease_ms", 1000},
+        {"heartbeat_ms", 100}}.dump();
+    const std::vector<std::string> shared = {"--storage",    settings.string(),
+                                             "--keys",       (folder / "keys").string(),
+                                             "--generation", generation.string()};
     CloudProcess a(first, shared), b(first, shared), c(first, shared);
     Instances instances({&a, &b, &c});
 
-    constexpr int clients = 4;
+    constexpr int clients = 5; // the last one queues jobs
     std::vector<Session> users;
     for (int i = 0; i < clients; ++i)
         users.push_back(a.signUp("user" + std::to_string(i) + "@example.com"));
@@ -105,7 +138,11 @@ TEST(InstanceKillTest, LosesNothingAcknowledgedWhenAnInstanceDies) {
                 const std::size_t turn = std::size_t(client + i);
                 Instances::Answer answer;
                 std::string id, bytes;
-                if (i % 3 == 0) {
+                if (client == clients - 1) {
+                    answer = instances.call(turn, "POST", "/v1/generation/run_runpod",
+                                            pictureJob(i), user.idToken);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                } else if (i % 3 == 0) {
                     answer = instances.call(
                         turn, "POST", "/v1/auth/signIn",
                         ordered_json{{"email", "user" + std::to_string(client) + "@example.com"},
@@ -130,7 +167,11 @@ TEST(InstanceKillTest, LosesNothingAcknowledgedWhenAnInstanceDies) {
                     continue;
                 }
                 ASSERT_EQ(answer.reply.status / 100, 2) << answer.reply.body;
-                if (i % 3 == 0)
+                if (client == clients - 1) {
+                    ASSERT_EQ(answer.reply.json.value("status", ""), "IN_QUEUE")
+                        << answer.reply.body;
+                    mine.jobs.push_back(answer.reply.json["id"]);
+                } else if (i % 3 == 0)
                     ++mine.signIns;
                 else if (i % 3 == 1)
                     mine.artworks.push_back(id);
@@ -154,7 +195,24 @@ TEST(InstanceKillTest, LosesNothingAcknowledgedWhenAnInstanceDies) {
     for (int client = 0; client < clients; ++client) {
         const Acknowledged& mine = acknowledged[client];
         failures += mine.failures;
-        EXPECT_GT(mine.signIns, 0);
+        if (client == clients - 1)
+            EXPECT_FALSE(mine.jobs.empty());
+        else
+            EXPECT_GT(mine.signIns, 0);
+        for (const auto& id : mine.jobs) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            tavelo::cloud::testing::ApiReply done;
+            do {
+                done =
+                    a.call("POST", "/v1/generation/run_runpod", pollOf(id), users[client].idToken);
+                if (done.json.value("status", "") != "IN_QUEUE" &&
+                    done.json.value("status", "") != "IN_PROGRESS")
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            } while (std::chrono::steady_clock::now() < deadline);
+            EXPECT_EQ(done.json.value("status", ""), "COMPLETED") << id << " " << done.body;
+            EXPECT_EQ(done.json["output"]["images"].size(), 1u) << id;
+        }
         for (const auto& id : mine.artworks)
             EXPECT_EQ(
                 c.call("GET", "/v1/documents/artworks/" + id, "", users[client].idToken).status,
