@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
         std::size_t survivor = env.addInstance();
         env.proxy().hold(true);
         // Queued at the first instance, which claims it at once.
-        env.post("run_runpod", appJob("txt2img", "sd-local", ""), token);
+        std::string id =
+            env.post("run_runpod", appJob("txt2img", "sd-local", ""), token).json["id"];
         waitUntil([&] { return env.proxy().waiting() == 1; }, "the job to reach the server");
         ::kill(env.instance(0).pid(), SIGKILL);
         auto killed = Clock::now();
@@ -40,8 +41,7 @@ int main(int argc, char** argv) {
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - killed).count();
         waits.push_back(ms);
         env.proxy().release();
-        env.waitForStatus(env.get("jobs", token).json["jobs"][0]["id"], "sd-local", token,
-                          {"COMPLETED", "FAILED"}, survivor);
+        env.waitForStatus(id, "sd-local", token, {"COMPLETED", "FAILED"}, survivor);
         std::printf("round %d: taken over after %.0f ms\n", round + 1, ms);
     }
     std::sort(waits.begin(), waits.end());
