@@ -420,24 +420,23 @@ std::size_t JobStore::removeEndedBefore(long long endedBefore, long long now) {
     });
 }
 
-std::optional<std::string> JobStore::input(const std::string& id) {
+std::optional<std::string> JobStore::payload(const std::string& id, const char* column) {
     auto connection = pool_->acquire();
-    auto rows = connection->fetch(
-        sql_->text("SELECT input FROM generation_job_payloads WHERE id = ?1 AND input <> ''"),
-        {id});
+    auto rows = connection->fetch(sql_->text(std::string("SELECT ") + column +
+                                             " FROM generation_job_payloads WHERE id = ?1 AND " +
+                                             column + " <> ''"),
+                                  {id});
     if (rows.empty())
         return std::nullopt;
     return rows.front().front();
 }
 
+std::optional<std::string> JobStore::input(const std::string& id) {
+    return payload(id, "input");
+}
+
 std::optional<std::string> JobStore::output(const std::string& id) {
-    auto connection = pool_->acquire();
-    auto rows = connection->fetch(
-        sql_->text("SELECT output FROM generation_job_payloads WHERE id = ?1 AND output <> ''"),
-        {id});
-    if (rows.empty())
-        return std::nullopt;
-    return rows.front().front();
+    return payload(id, "output");
 }
 
 } // namespace tavelo::generation

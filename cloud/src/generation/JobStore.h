@@ -118,6 +118,7 @@ private:
     void createAndMigrate();
     // Gives the server the row that claims for it lock (PostgreSQL).
     void addServer(documents::SqlConnection& connection, const std::string& server);
+    std::optional<std::string> payload(const std::string& id, const char* column);
 
     std::unique_ptr<JobSql> sql_;
     std::unique_ptr<Pool> pool_;

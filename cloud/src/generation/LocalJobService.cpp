@@ -194,6 +194,8 @@ void LocalJobService::recover(bool inherited) {
 
 void LocalJobService::enqueue(Job job, std::string input,
                               std::function<void(Entry, const Job&)> entered) {
+    job.pool = poolOf(job);
+    job.deadlineMs = deadlineOf(job);
     bool accepted = writer_.submit([this, job, input = std::move(input), entered]() mutable {
         std::optional<Job> known;
         Admission admission;
@@ -228,8 +230,6 @@ void LocalJobService::submit(JobRequest request, ReplyFn reply) {
             .endpoint = std::move(request.endpoint),
             .apiName = std::move(request.apiName),
             .createdMs = now_()};
-    job.pool = poolOf(job);
-    job.deadlineMs = deadlineOf(job);
     enqueue(std::move(job), jsonText(request.payload),
             [this, reply](Entry entry, const Job& stored) {
                 switch (entry) {
@@ -259,8 +259,6 @@ void LocalJobService::submitRelay(JobRequest request, ReplyFn reply) {
             .server = std::move(request.server),
             .apiName = std::move(request.apiName),
             .createdMs = now_()};
-    job.pool = poolOf(job);
-    job.deadlineMs = deadlineOf(job);
     // The request is held from the writer thread, before this instance can
     // run the job; a job run elsewhere is noticed ended at a tick.
     enqueue(std::move(job), jsonText(request.payload),
