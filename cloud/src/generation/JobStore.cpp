@@ -240,7 +240,14 @@ std::optional<Job> JobStore::claim(const std::string& server, const std::vector<
         params.emplace_back(pool);
         inPools += std::to_string(params.size());
     }
+    const std::string claimable =
+        sql_->text("pool IN (" + inPools +
+                   ") AND (status = 'IN_QUEUE' OR (status = 'IN_PROGRESS' AND"
+                   " lease_until_ms < ?1)) ORDER BY seq LIMIT 1");
     auto connection = pool_->acquire();
+    // Most ticks find nothing to claim: they learn it without a write lock.
+    if (connection->fetch("SELECT 1 FROM generation_jobs WHERE " + claimable, params).empty())
+        return std::nullopt;
     addServer(*connection, server);
     return inTransaction(*connection, *sql_, [&]() -> std::optional<Job> {
         // Another instance claiming for this server now: its turn, not ours.
@@ -257,12 +264,7 @@ std::optional<Job> JobStore::claim(const std::string& server, const std::vector<
                          {server, SqlParam(now)})
                  .empty())
             return std::nullopt;
-        auto job = firstJob(connection->fetch(
-            sql_->text(select("pool IN (" + inPools +
-                              ") AND (status = 'IN_QUEUE' OR (status = 'IN_PROGRESS' AND"
-                              " lease_until_ms < ?1)) ORDER BY seq LIMIT 1")) +
-                sql_->skipLocked(),
-            params));
+        auto job = firstJob(connection->fetch(select(claimable) + sql_->skipLocked(), params));
         if (!job)
             return std::nullopt;
         job->status = JobStatus::InProgress;
@@ -411,6 +413,11 @@ std::size_t JobStore::removeEndedBefore(long long endedBefore, long long now) {
                               std::string(unfinishedStatuses) +
                               " AND finished_ms < ?1 AND (holder = '' OR lease_until_ms < ?2)";
     auto connection = pool_->acquire();
+    if (connection
+            ->fetch(sql_->text("SELECT 1" + ended + " LIMIT 1"),
+                    {SqlParam(endedBefore), SqlParam(now)})
+            .empty())
+        return 0;
     return inTransaction(*connection, *sql_, [&] {
         connection->change(
             sql_->text("DELETE FROM generation_job_payloads WHERE id IN (SELECT id" + ended + ")"),

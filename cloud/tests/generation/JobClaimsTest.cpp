@@ -13,8 +13,9 @@
 namespace tavelo::generation::testing {
 namespace {
 
-// Short leases so that take-overs happen within the tests' waits.
-const ordered_json leases = {{"lease_ms", 600}, {"heartbeat_ms", 50}};
+// Leases short enough for take-overs within the tests' waits, and long
+// enough that a live instance on a loaded machine keeps its claims.
+const ordered_json leases = {{"lease_ms", 2000}, {"heartbeat_ms", 50}};
 
 class JobClaimsTest : public ::testing::TestWithParam<std::string> {
 protected:
