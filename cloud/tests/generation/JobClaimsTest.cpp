@@ -121,12 +121,12 @@ TEST_P(JobClaimsTest, AStalledHoldersResultIsRefusedOnceItsJobWasTakenOver) {
     pid_t stalled = env.instance(0).pid();
     ::kill(stalled, SIGSTOP);
     waitUntil([&] { return env.proxy().waiting() == 2; }, "the job to be taken over");
+    // It wakes while both runs wait at the server; its own, sent first, ends first.
+    ::kill(stalled, SIGCONT);
     env.proxy().release();
     auto done = finished(id, other);
     EXPECT_EQ(done.json["status"], "COMPLETED") << done.body;
     auto landed = done.json["output"];
-
-    ::kill(stalled, SIGCONT);
     waitUntil([&] { return metric(0, "tavelo_generation_results_refused_total") == 1; },
               "the stalled holder's result to be refused");
     auto after = env.poll(id, "sd-local", token, 0);
