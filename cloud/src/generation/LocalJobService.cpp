@@ -343,7 +343,10 @@ void LocalJobService::finish(Job job, std::string failure, std::string output,
                              std::optional<Response> relayed) {
     write([this, job = std::move(job), failure = std::move(failure), output = std::move(output),
            relayed = std::move(relayed)] {
-        running_.erase(job.id);
+        // Only this run's entry: the job may have been claimed anew since.
+        if (auto entry = running_.find(job.id);
+            entry != running_.end() && entry->second.job.claim == job.claim)
+            running_.erase(entry);
         JobStatus status = failure.empty() ? JobStatus::Completed : JobStatus::Failed;
         Outcome outcome;
         try {
