@@ -9,6 +9,7 @@
 #include <csignal>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace tavelo::generation::testing {
 namespace {
@@ -113,6 +114,11 @@ TEST_P(JobClaimsTest, AKilledHoldersJobIsTakenOverAfterItsLeaseAndLandsOnce) {
 }
 
 TEST_P(JobClaimsTest, AStalledHoldersResultIsRefusedOnceItsJobWasTakenOver) {
+    // A process stopped on SQLite may hold its one write lock, which stops
+    // every other writer: instances that stall are a PostgreSQL arrangement
+    // (JobStoreTest covers the refusal on both).
+    if (GetParam() == "sqlite")
+        GTEST_SKIP() << "a stopped SQLite writer blocks the database";
     env.proxy().hold(true);
     ordered_json body = job();
     std::string id = queued(0, body);
@@ -120,9 +126,12 @@ TEST_P(JobClaimsTest, AStalledHoldersResultIsRefusedOnceItsJobWasTakenOver) {
     std::size_t other = env.addInstance();
     pid_t stalled = env.instance(0).pid();
     ::kill(stalled, SIGSTOP);
+    // Never left stopped, or its stop at the end would wait for ever.
+    std::unique_ptr<pid_t, void (*)(pid_t*)> resume(&stalled,
+                                                    [](pid_t* pid) { ::kill(*pid, SIGCONT); });
     waitUntil([&] { return env.proxy().waiting() == 2; }, "the job to be taken over");
     // It wakes while both runs wait at the server; its own, sent first, ends first.
-    ::kill(stalled, SIGCONT);
+    resume.reset();
     env.proxy().release();
     auto done = finished(id, other);
     EXPECT_EQ(done.json["status"], "COMPLETED") << done.body;
