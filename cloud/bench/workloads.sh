@@ -17,7 +17,8 @@
 # rounds, so that a change is compared under the same load of the machine.
 # PERF_RECORD=1 records the server with `perf record -g` during each
 # measured run (BENCH_DIR/perf-BACKEND-VARIANT-WORKLOAD.data) and prints its
-# top entries by own time.
+# top entries by own time. PERF_RECORD=cpus records the server's cores
+# instead, PostgreSQL's processes included.
 # PostgreSQL runs in a throw-away cluster (scripts/postgres-cluster.sh) with
 # fsync on, as a production database would.
 set -euo pipefail
@@ -131,7 +132,9 @@ run() {
     "${load[@]}" -d"${warmup}s" "$base" -- "$workload" "$data/load" "$token" >/dev/null
     local line recorder= profile=$bench_dir/perf-$backend-$variant-$workload.data
     if [ -n "${PERF_RECORD:-}" ]; then
-        perf record -q -g -o "$profile" -p "$server_pid" -- sleep "$duration" 2>/dev/null &
+        local target=(-p "$server_pid")
+        [ "$PERF_RECORD" != cpus ] || target=(-C "$server_cpus")
+        perf record -q -g -o "$profile" "${target[@]}" -- sleep "$duration" 2>/dev/null &
         recorder=$!
     fi
     local ticks_before
@@ -141,7 +144,7 @@ run() {
     if [ -n "$recorder" ]; then
         wait "$recorder" || true
         echo "top entries by own time, $backend $variant $workload:" >&2
-        perf report -i "$profile" --no-children --percent-limit 1.5 --stdio 2>/dev/null |
+        perf report -i "$profile" --no-children --sort comm,dso,sym --percent-limit 1.5 --stdio 2>/dev/null |
             grep -E '^ +[0-9.]+%' | head -n 15 >&2
     fi
     local rss

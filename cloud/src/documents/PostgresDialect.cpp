@@ -76,6 +76,7 @@ public:
     std::string fieldsColumn() const override { return "fields"; }
     std::string fieldsParameterText(const nlohmann::ordered_json& fields) const override;
     std::string filterKey(const std::string& field) const override;
+    std::string countedValue(const std::string& field) const override { return filterKey(field); }
     std::string filterCondition(const std::string& field, std::size_t n,
                                 const nlohmann::ordered_json& value) const override;
     std::vector<std::string> orderKey(const std::string& source,

@@ -8,18 +8,38 @@ namespace {
 
 struct IndexSpec {
     const char* name;
+    // Each index holds the documents of one collection only: the writes of
+    // other collections (a sign-up's account and session) then add no entry.
+    const char* collection;
     std::vector<std::string> filterFields;
     std::optional<std::string> orderField;
 };
 
 const std::vector<IndexSpec>& indexSpecs() {
     static const std::vector<IndexSpec> specs = {
-        {"documents_by_uid_create_date", {"uid"}, "create_date"},
-        {"documents_by_publish_create_date", {"publish"}, "create_date"},
-        {"documents_by_user_id", {"userId"}, std::nullopt},
-        {"documents_by_artwork_id_user_id", {"artworkId", "userId"}, std::nullopt},
+        {"artworks_by_uid_create_date", "artworks", {"uid"}, "create_date"},
+        {"artworks_by_publish_create_date", "artworks", {"publish"}, "create_date"},
+        {"likes_by_user_id", "likes", {"userId"}, std::nullopt},
+        {"likes_by_artwork_id_user_id", "likes", {"artworkId", "userId"}, std::nullopt},
+        {"sessions_by_uid", "_sessions", {"uid"}, std::nullopt},
     };
     return specs;
+}
+
+// Indexes of earlier versions, over every collection and with other keys;
+// dropped when a database they made is opened.
+constexpr const char* replacedIndexes[] = {
+    "documents_by_uid_create_date",
+    "documents_by_publish_create_date",
+    "documents_by_user_id",
+    "documents_by_artwork_id_user_id",
+};
+
+// Collection names are checked identifiers, so they are safe as SQL literals.
+// A literal rather than a parameter lets the database match the condition
+// of an index that holds one collection.
+std::string inCollection(const std::string& collection) {
+    return "collection = '" + collection + "'";
 }
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
@@ -50,8 +70,7 @@ public:
     std::string ref(SqlParam value) { return dialect_.placeholder(add(std::move(value))); }
 
     SqlStatement build(const Query& q) {
-        const std::string collection = ref(q.collection);
-        std::vector<std::string> conditions = {"collection = " + collection};
+        std::vector<std::string> conditions = {inCollection(q.collection)};
         for (const auto& filter : q.where) {
             const std::size_t n = add(dialect_.fieldsParameterText(filter.value));
             conditions.push_back(dialect_.filterCondition(filter.field, n, filter.value));
@@ -64,7 +83,7 @@ public:
         const bool descending = q.orderBy && q.orderBy->descending;
 
         if (q.startAfterDocument || q.startAfterId)
-            conditions.push_back(after(key, cursorKey(q, collection), descending));
+            conditions.push_back(after(key, cursorKey(q), descending));
 
         std::vector<std::string> ordering;
         for (const auto& part : key)
@@ -81,7 +100,7 @@ public:
 private:
     // The cursor's key: computed from the given document, or read from the
     // stored one.
-    std::vector<std::string> cursorKey(const Query& q, const std::string& collection) {
+    std::vector<std::string> cursorKey(const Query& q) {
         std::vector<std::string> parts;
         if (q.orderBy && q.startAfterDocument) {
             // The key reads the ordered field alone, so only that field goes
@@ -98,8 +117,8 @@ private:
             ref(q.startAfterDocument ? q.startAfterDocument->id : *q.startAfterId);
         if (q.orderBy && !q.startAfterDocument) {
             for (const auto& part : dialect_.orderKey(dialect_.fieldsColumn(), q.orderBy->field))
-                parts.push_back("(SELECT " + part + " FROM documents WHERE collection = " +
-                                collection + " AND id = " + id + ")");
+                parts.push_back("(SELECT " + part + " FROM documents WHERE " +
+                                inCollection(q.collection) + " AND id = " + id + ")");
         }
         parts.push_back(id);
         return parts;
@@ -132,22 +151,24 @@ SqlStatement buildQuery(const SqlDialect& dialect, const Query& q) {
 
 SqlStatement buildCountDistinct(const SqlDialect& dialect, const Query& q,
                                 const std::string& field) {
-    SqlStatement statement{{}, {q.collection}};
-    std::vector<std::string> conditions = {"collection = " + dialect.placeholder(1)};
+    SqlStatement statement;
+    std::vector<std::string> conditions = {inCollection(q.collection)};
     for (const auto& filter : q.where) {
         statement.params.emplace_back(dialect.fieldsParameterText(filter.value));
         conditions.push_back(
             dialect.filterCondition(filter.field, statement.params.size(), filter.value));
     }
-    statement.sql = "SELECT COUNT(DISTINCT " + dialect.filterKey(field) +
+    statement.sql = "SELECT COUNT(DISTINCT " + dialect.countedValue(field) +
                     ") FROM documents WHERE " + joined(conditions, " AND ");
     return statement;
 }
 
 std::vector<std::string> buildIndexes(const SqlDialect& dialect) {
     std::vector<std::string> statements;
+    for (const char* name : replacedIndexes)
+        statements.push_back(std::string("DROP INDEX IF EXISTS ") + name);
     for (const auto& spec : indexSpecs()) {
-        std::vector<std::string> columns = {"collection"};
+        std::vector<std::string> columns;
         for (const auto& field : spec.filterFields)
             columns.push_back(parenthesised(dialect.filterKey(field)));
         if (spec.orderField) {
@@ -156,7 +177,8 @@ std::vector<std::string> buildIndexes(const SqlDialect& dialect) {
         }
         columns.push_back("id");
         statements.push_back(std::string("CREATE INDEX IF NOT EXISTS ") + spec.name +
-                             " ON documents (" + joined(columns, ", ") + ")");
+                             " ON documents (" + joined(columns, ", ") + ") WHERE " +
+                             inCollection(spec.collection));
     }
     return statements;
 }

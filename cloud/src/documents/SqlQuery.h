@@ -34,6 +34,9 @@ public:
     virtual std::string fieldsParameterText(const nlohmann::ordered_json& fields) const = 0;
     // The indexable key of an equality filter on field.
     virtual std::string filterKey(const std::string& field) const = 0;
+    // The value of field that counting distinct values counts: none (NULL)
+    // for a missing field.
+    virtual std::string countedValue(const std::string& field) const = 0;
     // The condition that field equals, type included, the scalar value held
     // as fieldsParameterText in parameter n.
     virtual std::string filterCondition(const std::string& field, std::size_t n,
@@ -56,8 +59,10 @@ SqlStatement buildQuery(const SqlDialect& dialect, const Query& q);
 SqlStatement buildCountDistinct(const SqlDialect& dialect, const Query& q,
                                 const std::string& field);
 
-// The indexes the app's queries need: a user's own artworks and the public
-// feed, newest first, a user's likes and an artwork's likes.
+// The statements that bring a database's indexes to the ones the app's
+// queries need: a user's own artworks and the public feed, newest first, a
+// user's likes, an artwork's likes and a user's sessions. Indexes of earlier
+// versions are dropped.
 std::vector<std::string> buildIndexes(const SqlDialect& dialect);
 
 } // namespace tavelo::documents
