@@ -62,6 +62,10 @@ PostgresConnection::PostgresConnection(const std::string& url)
     // Notices ("relation already exists, skipping") are expected, not news.
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
+    // A prepared statement is planned once, not again at every run: planning
+    // cost more than reading a page of the feed, and the statements look up
+    // index keys and a few rows, so one plan serves every value.
+    execute("SET plan_cache_mode = force_generic_plan");
 }
 
 PostgresConnection::~PostgresConnection() {

@@ -91,9 +91,11 @@ public:
 
         statement_.sql = "SELECT id, body FROM documents WHERE " + joined(conditions, " AND ") +
                          " ORDER BY " + joined(ordering, ", ");
+        // A number written out, so that a plan made once for the statement
+        // knows how few rows are wanted.
         if (q.limit)
-            statement_.sql += " LIMIT " + ref(static_cast<std::int64_t>(std::min<std::size_t>(
-                                              *q.limit, std::numeric_limits<std::int64_t>::max())));
+            statement_.sql += " LIMIT " + std::to_string(std::min<std::size_t>(
+                                              *q.limit, std::numeric_limits<std::int64_t>::max()));
         return std::move(statement_);
     }
 

@@ -26,21 +26,25 @@ std::string sqlitePlan(const std::string& file, const SqlStatement& statement) {
 }
 
 // Plans as if the table were large: a scan or a sort is taken only when no
-// index can serve the query.
+// index can serve the query. The plan is the one the store's connections
+// use: made once for the prepared statement, whatever the values.
 std::string postgresPlan(const std::string& url, const SqlStatement& statement) {
     PGconn* conn = PQconnectdb(url.c_str());
-    PQclear(PQexec(conn, "SET enable_seqscan = off; SET enable_sort = off"));
-    std::vector<std::string> texts;
-    for (const auto& param : statement.params)
-        texts.push_back(std::holds_alternative<std::string>(param)
-                            ? std::get<std::string>(param)
-                            : std::to_string(std::get<std::int64_t>(param)));
-    std::vector<const char*> values;
-    for (const auto& text : texts)
-        values.push_back(text.c_str());
-    PGresult* result =
-        PQexecParams(conn, ("EXPLAIN " + statement.sql).c_str(), static_cast<int>(values.size()),
-                     nullptr, values.data(), nullptr, nullptr, 0);
+    PQclear(PQexec(conn, "SET enable_seqscan = off; SET enable_sort = off;"
+                         " SET plan_cache_mode = force_generic_plan"));
+    PQclear(PQprepare(conn, "planned", statement.sql.c_str(), 0, nullptr));
+    std::string values;
+    for (const auto& param : statement.params) {
+        const std::string text = std::holds_alternative<std::string>(param)
+                                     ? std::get<std::string>(param)
+                                     : std::to_string(std::get<std::int64_t>(param));
+        char* literal = PQescapeLiteral(conn, text.c_str(), text.size());
+        values += (values.empty() ? "" : ", ") + std::string(literal);
+        PQfreemem(literal);
+    }
+    const std::string explain =
+        "EXPLAIN EXECUTE planned" + (values.empty() ? "" : "(" + values + ")");
+    PGresult* result = PQexec(conn, explain.c_str());
     std::string plan = PQresultErrorMessage(result);
     for (int row = 0; row < PQntuples(result); ++row)
         plan += std::string(PQgetvalue(result, row, 0)) + "\n";
@@ -75,17 +79,20 @@ TEST_P(QueryPlanTest, FeedAndLikeQueriesUseTheirIndexes) {
     Query publishedAfterDocument = published;
     publishedAfterDocument.startAfterDocument = Document{"a1", {{"create_date", 5}}};
     const std::vector<Case> cases = {
-        {"own artworks", own, "documents_by_uid_create_date"},
-        {"own artworks after a cursor id", ownAfterId, "documents_by_uid_create_date"},
-        {"published", published, "documents_by_publish_create_date"},
+        {"own artworks", own, "artworks_by_uid_create_date"},
+        {"own artworks after a cursor id", ownAfterId, "artworks_by_uid_create_date"},
+        {"published", published, "artworks_by_publish_create_date"},
         {"published after a cursor document", publishedAfterDocument,
-         "documents_by_publish_create_date"},
+         "artworks_by_publish_create_date"},
         {"a user's likes",
          {.collection = "likes", .where = {{"userId", "u1"}}},
-         "documents_by_user_id"},
+         "likes_by_user_id"},
         {"a user's like of an artwork",
          {.collection = "likes", .where = {{"userId", "u1"}, {"artworkId", "a1"}}},
-         "documents_by_artwork_id_user_id"},
+         "likes_by_artwork_id_user_id"},
+        {"a user's sessions",
+         {.collection = "_sessions", .where = {{"uid", "u1"}}},
+         "sessions_by_uid"},
     };
     for (const auto& c : cases) {
         if (sqlite) {
@@ -121,14 +128,13 @@ TEST_P(QueryPlanTest, AnArtworksLikesAreCountedThroughItsIndex) {
     if (GetParam() == "sqlite") {
         const std::string plan = sqlitePlan(database_->location(),
                                             buildCountDistinct(*sqliteDialect(), likes, "userId"));
-        EXPECT_NE(plan.find("USING INDEX documents_by_artwork_id_user_id ("), std::string::npos)
+        EXPECT_NE(plan.find("USING INDEX likes_by_artwork_id_user_id ("), std::string::npos)
             << plan;
         EXPECT_EQ(plan.find("SCAN documents"), std::string::npos) << plan;
     } else {
         const std::string plan = postgresPlan(
             database_->location(), buildCountDistinct(*postgresDialect(), likes, "userId"));
-        EXPECT_NE(plan.find(" using documents_by_artwork_id_user_id on documents"),
-                  std::string::npos)
+        EXPECT_NE(plan.find(" using likes_by_artwork_id_user_id on documents"), std::string::npos)
             << plan;
     }
 }
