@@ -12,7 +12,12 @@ std::unique_ptr<DocumentStore> openPostgresDocumentStore(const std::string& url)
         .schema = {"SELECT pg_advisory_xact_lock(7283540917)",
                    "CREATE TABLE IF NOT EXISTS documents (collection text COLLATE \"C\" NOT NULL,"
                    " id text COLLATE \"C\" NOT NULL, body text NOT NULL, fields jsonb NOT NULL,"
-                   " PRIMARY KEY (collection, id))"},
+                   " PRIMARY KEY (collection, id))",
+                   // A document is stored twice (text and jsonb): kept whole in
+                   // its row up to a page, a page of the feed reads no rows
+                   // from the side table that values of long rows move to.
+                   // Rows written before keep their place until rewritten.
+                   "ALTER TABLE documents SET (toast_tuple_target = 8160)"},
         .beginWrite = "BEGIN",
         .selectBody = "SELECT body FROM documents WHERE collection = $1 AND id = $2",
         .selectBodyForUpdate =
