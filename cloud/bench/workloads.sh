@@ -15,6 +15,9 @@
 # SQLite folder is kept there between runs], VARIANTS ["current=BUILD_DIR's
 # tavelo-cloud"]: several "name=binary" words are measured in alternating
 # rounds, so that a change is compared under the same load of the machine.
+# A variant with a seeded SQLite folder of its own (BENCH_DIR/seed-sqlite-
+# COUNT-NAME, e.g. one written by the version before a schema change) runs on
+# that copy instead of the shared one.
 # PERF_RECORD=1 records the server with `perf record -g` during each
 # measured run (BENCH_DIR/perf-BACKEND-VARIANT-WORKLOAD.data) and prints its
 # top entries by own time. PERF_RECORD=cpus records the server's cores
@@ -123,7 +126,9 @@ run() {
     local backend=$1 variant=$2 binary=$3 workload=$4 round=$5
     local data=$bench_dir/run
     rm -rf "$data"
-    cp -a "$seed_data" "$data"
+    local seeded=$seed_data
+    [ ! -d "$seed_data-$variant" ] || seeded=$seed_data-$variant
+    cp -a "$seeded" "$data"
     start_server "$binary" "$data" "$server_cpus"
     local token
     token=$(curl -sf -X POST "$base/v1/auth/token" -d "{\"refreshToken\":\"$(cat "$data/load/reader.refresh")\"}" |
