@@ -17,7 +17,11 @@ std::unique_ptr<DocumentStore> openPostgresDocumentStore(const std::string& url)
                    // its row up to a page, a page of the feed reads no rows
                    // from the side table that values of long rows move to.
                    // Rows written before keep their place until rewritten.
-                   "ALTER TABLE documents SET (toast_tuple_target = 8160)"},
+                   // Set once, so that later starts need no right to alter.
+                   "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_class"
+                   " WHERE oid = 'documents'::regclass"
+                   " AND reloptions @> ARRAY['toast_tuple_target=8160']) THEN"
+                   " ALTER TABLE documents SET (toast_tuple_target = 8160); END IF; END $$"},
         .beginWrite = "BEGIN",
         .selectBody = "SELECT body FROM documents WHERE collection = $1 AND id = $2",
         .selectBodyForUpdate =

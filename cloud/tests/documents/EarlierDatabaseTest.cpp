@@ -123,6 +123,14 @@ TEST_P(EarlierDatabaseTest, OpensWithItsDocumentsAndTodaysIndexes) {
     EXPECT_EQ(idsOf(store_->query({.collection = "_sessions", .where = {{"uid", "u1"}}})),
               (std::vector<std::string>{"s1"}));
 
+    // PostgreSQL keeps later rows whole instead of moving their values aside.
+    if (GetParam() == "postgres") {
+        EXPECT_EQ(runSql(GetParam(), database_->location(),
+                         "SELECT array_to_string(reloptions, ',') FROM pg_class"
+                         " WHERE oid = 'documents'::regclass"),
+                  (std::vector<std::string>{"toast_tuple_target=8160"}));
+    }
+
     // Written after the change and read through the new indexes alike.
     store_->set("artworks", {"a4", {{"uid", "u2"}, {"create_date", 4}, {"publish", true}}});
     store_ = database_->open();
