@@ -96,7 +96,8 @@ protected:
                       GetParam() == "sqlite"
                           ? "SELECT name FROM sqlite_master WHERE type = 'index'"
                             " AND sql IS NOT NULL ORDER BY name"
-                          : "SELECT indexname FROM pg_indexes WHERE tablename = 'documents'"
+                          : "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"
+                            " AND tablename = 'documents'"
                             " AND indexname <> 'documents_pkey' ORDER BY indexname");
     }
 };
