@@ -5,7 +5,9 @@
 # WARMUP, over COUNT artwork documents seeded through the routes; the median
 # of ROUNDS rounds, the server's own CPU time per request (less sensitive to
 # a shared machine's load than the rates; PostgreSQL's is not counted) and
-# its resident memory at the end of each run.
+# its resident memory at the end of each run (all of it, and the anonymous
+# part: pages of a mapped database file count in the first but are the
+# kernel's shared cache).
 #
 #   cloud/bench/workloads.sh BUILD_DIR [sqlite|postgres|both]
 #
@@ -117,7 +119,7 @@ seed() {
     stop_server
 }
 
-rss_mib() { awk '/VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
+rss_mib() { awk -v field="$2" '$1 == field ":" { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
 # User and system time of a process, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
@@ -152,14 +154,15 @@ run() {
         perf report -i "$profile" --no-children --sort comm,dso,sym --percent-limit 1.5 --stdio 2>/dev/null |
             grep -E '^ +[0-9.]+%' | head -n 15 >&2
     fi
-    local rss
-    rss=$(rss_mib "$server_pid")
+    local rss anon
+    rss=$(rss_mib "$server_pid" VmRSS)
+    anon=$(rss_mib "$server_pid" RssAnon)
     stop_server
     read -r _ rate p99 failed <<<"$line"
     local cpu_us
     cpu_us=$(awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" -v r="$rate" -v d="$duration" \
         'BEGIN { printf "%.0f", t / hz * 1e6 / (r * d) }')
-    echo "$backend $variant $workload $round $rate $p99 $failed $rss $cpu_us" | tee -a "$results" >&2
+    echo "$backend $variant $workload $round $rate $p99 $failed $rss $cpu_us $anon" | tee -a "$results" >&2
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -168,15 +171,15 @@ table() {
     local backend=$1 variant=$2
     echo
     echo "$backend, $variant: medians of $rounds rounds (-t2 -c32 -d${duration}s, server on cpus $server_cpus, wrk on $load_cpus)"
-    echo "| workload | req/s | p99 ms | failed | RSS MiB | server CPU µs/request |"
-    echo "|---|---|---|---|---|---|"
+    echo "| workload | req/s | p99 ms | failed | RSS MiB | of it anonymous | server CPU µs/request |"
+    echo "|---|---|---|---|---|---|---|"
     for workload in $workloads; do
         local rows
         rows=$(awk -v b="$backend" -v v="$variant" -v w="$workload" '$1 == b && $2 == v && $3 == w' "$results")
         [ -n "$rows" ] || continue
         echo "| $workload | $(awk '{print $5}' <<<"$rows" | median) | $(awk '{print $6}' <<<"$rows" | median)" \
             "| $(awk '{print $7}' <<<"$rows" | median) | $(awk '{print $8}' <<<"$rows" | median)" \
-            "| $(awk '{print $9}' <<<"$rows" | median) |"
+            "| $(awk '{print $10}' <<<"$rows" | median) | $(awk '{print $9}' <<<"$rows" | median) |"
     done
 }
 

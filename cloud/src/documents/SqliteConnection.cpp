@@ -10,6 +10,12 @@ namespace {
 // Waits this long for another connection's write lock before failing.
 constexpr int busyTimeoutMs = 5000;
 constexpr std::size_t maxCachedStatements = 64;
+// Reads map the database file (up to the most SQLite's build allows) instead
+// of copying every page a connection does not hold out of the kernel's cache:
+// those copies were a fifth of a feed page's time. The mapping is read-only;
+// writes still go through the log and its syncs. The price: a disk that fails
+// a read stops the process (SIGBUS) instead of failing that one request.
+constexpr const char* mapDatabase = "PRAGMA mmap_size=2147418112";
 
 std::string errorCode(int code) {
     switch (code & 0xff) {
@@ -59,6 +65,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
     // only a killed process (which NORMAL would already cover).
     execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA synchronous=FULL");
+    execute(mapDatabase);
 }
 
 SqliteConnection::~SqliteConnection() {
