@@ -4,6 +4,7 @@
 
 #include "BackendTest.h"
 
+#include <array>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
