@@ -86,10 +86,15 @@ void expectLargeDownloadStreamed(const CloudProcess& cloud, const Session& user,
         client.sendRaw("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
         EXPECT_FALSE(client.closedByServer()); // the first bytes came, and no more are read
     }
-    // Only the connection asking for the count is left.
-    for (int i = 0; i < 500 && openConnections(cloud) != 1; ++i)
+    // Only the connection asking for the count is left. The answer is kept
+    // rather than asked again: the previous asker's connection may not have
+    // been closed on the server's side yet, so a second count can read 2.
+    double open = openConnections(cloud);
+    for (int i = 0; i < 500 && open != 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(openConnections(cloud), 1);
+        open = openConnections(cloud);
+    }
+    EXPECT_EQ(open, 1.0);
     EXPECT_TRUE(cloud.call("GET", target).body == bytes);
 }
 
