@@ -6,16 +6,6 @@ namespace mureva::diffusion {
 
 using nlohmann::ordered_json;
 
-ValidationFailure::ValidationFailure(std::vector<ValidationIssue> found)
-    : std::runtime_error("request validation failed")
-    , issues(std::move(found)) {}
-
-ApiFailure::ApiFailure(int httpStatus, std::string detailText, std::string errorKind)
-    : std::runtime_error(detailText)
-    , status(httpStatus)
-    , kind(std::move(errorKind))
-    , detail(std::move(detailText)) {}
-
 common::Response validationResponse(const ValidationFailure& failure) {
     ordered_json detail = ordered_json::array();
     for (const ValidationIssue& issue : failure.issues) {
@@ -34,6 +24,12 @@ common::Response failureResponse(const ApiFailure& failure) {
          {"body", ""},
          {"errors", std::to_string(failure.status) + ": " + failure.detail}},
         failure.status);
+}
+
+common::Response refusalResponse(const Refusal& refusal) {
+    if (const auto* failure = std::get_if<ValidationFailure>(&refusal))
+        return validationResponse(*failure);
+    return failureResponse(std::get<ApiFailure>(refusal));
 }
 
 common::Response detailResponse(int status, const std::string& detail) {

@@ -23,19 +23,24 @@ Response jsonText(std::string body) {
     return Response::text(200, std::move(body), "application/json");
 }
 
-// Runs `work` and turns the API's failures into their reply shapes; an
-// unexpected exception becomes the web UI's generic 500 shape.
+Response refused(const Refusal& refusal) {
+    if (const auto* failure = std::get_if<ApiFailure>(&refusal))
+        common::logInfo(logCategory, "refused")
+            .field("status", failure->status)
+            .field("detail", failure->detail);
+    return refusalResponse(refusal);
+}
+
+// Runs `work`, which gives the reply's JSON text or the refusal to answer
+// with; an exception is no client's doing and becomes the web UI's generic
+// 500 shape.
 template <typename Work>
 Response answer(Work&& work) {
     try {
-        return jsonText(work());
-    } catch (const ValidationFailure& failure) {
-        return validationResponse(failure);
-    } catch (const ApiFailure& failure) {
-        common::logInfo(logCategory, "refused")
-            .field("status", failure.status)
-            .field("detail", failure.detail);
-        return failureResponse(failure);
+        Outcome<std::string> text = work();
+        if (!text)
+            return refused(text.refusal());
+        return jsonText(std::move(*text));
     } catch (const std::exception& error) {
         common::logError(logCategory, "job failed").field("error", error.what());
         return common::jsonResponse(
@@ -138,8 +143,11 @@ void DiffusionService::queueJob(Request request, Reply reply, JobKind kind) {
     // The body is read here so that bad requests are answered at once,
     // without waiting behind the running job.
     std::shared_ptr<GenerationRequest> job;
-    Response refusal = answer([&] {
-        job = std::make_shared<GenerationRequest>(readGenerationRequest(request.body, kind));
+    Response refusal = answer([&]() -> Outcome<std::string> {
+        Outcome<GenerationRequest> read = readGenerationRequest(request.body, kind);
+        if (!read)
+            return read.refusal();
+        job = std::make_shared<GenerationRequest>(std::move(*read));
         return std::string();
     });
     if (!job) {
@@ -153,16 +161,18 @@ void DiffusionService::queueJob(Request request, Reply reply, JobKind kind) {
         }
         // The job stays in the progress report until its reply is made, so that
         // polls never see it idle while its pictures are being encoded.
-        Response response = answer([&] {
+        Response response = answer([&]() -> Outcome<std::string> {
             const auto started = std::chrono::steady_clock::now();
-            const JobResult result = generator_.run(*job);
+            const Outcome<JobResult> result = generator_.run(*job);
+            if (!result)
+                return result.refusal();
             common::logInfo(logCategory, "job done")
                 .field("kind", job->kind == JobKind::Txt2Img ? "txt2img" : "img2img")
-                .field("pictures", result.pngFiles.size())
+                .field("pictures", result->pngFiles.size())
                 .field("ms", std::chrono::duration<double, std::milli>(
                                  std::chrono::steady_clock::now() - started)
                                  .count());
-            return jobReplyJson(*job, result);
+            return jobReplyJson(*job, *result);
         });
         progress_.endJob();
         reply(std::move(response));

@@ -71,9 +71,11 @@ public:
                 fail(index, "value could not be parsed to a boolean", "type_error.bool");
         }
     }
-    void finish() {
-        if (!issues_.empty())
-            throw ValidationFailure(std::move(issues_));
+    // The arguments that did not fit, when any.
+    std::optional<ValidationFailure> finish() {
+        if (issues_.empty())
+            return std::nullopt;
+        return ValidationFailure(std::move(issues_));
     }
 
 private:
@@ -88,7 +90,7 @@ private:
     std::vector<ValidationIssue> issues_;
 };
 
-UpscaleSettings readUpscaleArguments(const ordered_json& args) {
+Outcome<UpscaleSettings> readUpscaleArguments(const ordered_json& args) {
     UpscaleSettings s;
     ScriptArguments in(args);
     in.integer(1, s.tileWidth);
@@ -108,7 +110,8 @@ UpscaleSettings readUpscaleArguments(const ordered_json& args) {
     in.integer(15, s.customWidth);
     in.integer(16, s.customHeight);
     in.number(17, s.customScale);
-    in.finish();
+    if (auto refused = in.finish())
+        return std::move(*refused);
     return s;
 }
 
@@ -175,7 +178,7 @@ std::optional<ControlNetUnit> readControlNetUnit(const ordered_json& unit) {
 constexpr std::array<const char*, 5> ignoredAlwaysOnScripts = {"extra options", "refiner", "seed",
                                                                "hypertile", "soft inpainting"};
 
-std::vector<ControlNetUnit> readAlwaysOnScripts(const ordered_json& scripts) {
+Outcome<std::vector<ControlNetUnit>> readAlwaysOnScripts(const ordered_json& scripts) {
     std::vector<ControlNetUnit> units;
     for (const auto& [name, value] : scripts.items()) {
         const std::string key = lowerCase(name);
@@ -187,17 +190,17 @@ std::vector<ControlNetUnit> readAlwaysOnScripts(const ordered_json& scripts) {
                     units.push_back(std::move(*read));
         } else if (std::find(ignoredAlwaysOnScripts.begin(), ignoredAlwaysOnScripts.end(), key) ==
                    ignoredAlwaysOnScripts.end()) {
-            throw ApiFailure(422, "always on script " + name + " not found");
+            return ApiFailure(422, "always on script " + name + " not found");
         }
     }
     return units;
 }
 
-void readImg2Img(const ordered_json& p, GenerationRequest& r) {
+std::optional<ApiFailure> readImg2Img(const ordered_json& p, GenerationRequest& r) {
     if (p["init_images"].is_array())
         r.initImages = p["init_images"].get<std::vector<std::string>>();
     if (r.initImages.empty())
-        throw ApiFailure(404, "Init image not found");
+        return ApiFailure(404, "Init image not found");
     r.resizeMode = p["resize_mode"].get<int>();
     if (p["mask"].is_string() && !p["mask"].get<std::string>().empty())
         r.mask = p["mask"].get<std::string>();
@@ -207,9 +210,10 @@ void readImg2Img(const ordered_json& p, GenerationRequest& r) {
     r.inpaintFullRes = p["inpaint_full_res"].get<bool>();
     r.inpaintFullResPadding = p["inpaint_full_res_padding"].get<int>();
     r.invertMask = p["inpainting_mask_invert"].get<int>() != 0;
+    return std::nullopt;
 }
 
-void readHires(const ordered_json& p, GenerationRequest& r) {
+std::optional<ApiFailure> readHires(const ordered_json& p, GenerationRequest& r) {
     const int firstWidth = p["firstphase_width"].get<int>();
     const int firstHeight = p["firstphase_height"].get<int>();
     // The legacy first-pass size: the requested size becomes the final one.
@@ -219,27 +223,31 @@ void readHires(const ordered_json& p, GenerationRequest& r) {
         r.hiresHeight = r.height;
         r.width = firstWidth > 0 ? firstWidth : r.width;
         r.height = firstHeight > 0 ? firstHeight : r.height;
-        return;
+        return std::nullopt;
     }
     if (!p["enable_hr"].get<bool>())
-        return;
+        return std::nullopt;
     r.hires = true;
     r.hiresScale = p["hr_scale"].get<double>();
     const int resizeX = p["hr_resize_x"].get<int>(), resizeY = p["hr_resize_y"].get<int>();
     const double width = resizeX > 0 ? resizeX : std::trunc(r.width * r.hiresScale);
     const double height = resizeY > 0 ? resizeY : std::trunc(r.height * r.hiresScale);
     if (width < 8 || height < 8 || width > 4096 || height > 4096)
-        throw ApiFailure(422, "The second pass size is outside 8 to 4096 pixels per side");
+        return ApiFailure(422, "The second pass size is outside 8 to 4096 pixels per side");
     r.hiresWidth = int(width);
     r.hiresHeight = int(height);
     r.hiresSteps = p["hr_second_pass_steps"].get<int>();
     r.hiresUpscaler = textOr(p["hr_upscaler"], "Latent");
+    return std::nullopt;
 }
 
 } // namespace
 
-GenerationRequest readGenerationRequest(std::string_view body, JobKind kind) {
-    ordered_json p = readGenerationBody(body, kind);
+Outcome<GenerationRequest> readGenerationRequest(std::string_view body, JobKind kind) {
+    Outcome<ordered_json> model = readGenerationBody(body, kind);
+    if (!model)
+        return model.refusal();
+    ordered_json& p = *model;
     GenerationRequest r;
     r.kind = kind;
     r.prompt = p["prompt"].get<std::string>();
@@ -269,19 +277,26 @@ GenerationRequest readGenerationRequest(std::string_view body, JobKind kind) {
     const std::string script = textOr(p["script_name"], "");
     if (!script.empty()) {
         if (kind != JobKind::Img2Img || lowerCase(script) != lowerCase(upscaleScriptTitle))
-            throw ApiFailure(422, "Script '" + script + "' not found");
-        r.upscale = readUpscaleArguments(p["script_args"]);
+            return ApiFailure(422, "Script '" + script + "' not found");
+        Outcome<UpscaleSettings> upscale = readUpscaleArguments(p["script_args"]);
+        if (!upscale)
+            return upscale.refusal();
+        r.upscale = std::move(*upscale);
     }
-    r.controlNetUnits = readAlwaysOnScripts(p["alwayson_scripts"]);
+    Outcome<std::vector<ControlNetUnit>> units = readAlwaysOnScripts(p["alwayson_scripts"]);
+    if (!units)
+        return units.refusal();
+    r.controlNetUnits = std::move(*units);
     if (kind == JobKind::Img2Img) {
-        readImg2Img(p, r);
+        if (auto refused = readImg2Img(p, r))
+            return std::move(*refused);
         // The reply leaves the input pictures out unless asked for them.
         if (!p["include_init_images"].get<bool>()) {
             p["init_images"] = nullptr;
             p["mask"] = nullptr;
         }
-    } else {
-        readHires(p, r);
+    } else if (auto refused = readHires(p, r)) {
+        return std::move(*refused);
     }
     r.parameters = std::make_shared<const ordered_json>(std::move(p));
     return r;

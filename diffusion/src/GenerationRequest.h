@@ -5,6 +5,7 @@
 // decoded when the job runs, off the network threads.
 
 #include "ControlNet.h"
+#include "Outcome.h"
 #include "RequestModel.h"
 #include "UpscaleScript.h"
 
@@ -72,7 +73,9 @@ struct GenerationRequest {
     std::shared_ptr<const nlohmann::ordered_json> parameters;
 };
 
-// Throws ValidationFailure (422 shape) or ApiFailure (unknown script).
-GenerationRequest readGenerationRequest(std::string_view body, JobKind kind);
+// The job, or why it is refused: ValidationFailure (the 422 shape) or
+// ApiFailure (an unknown script, img2img without a picture, a second pass
+// beyond the size limits).
+Outcome<GenerationRequest> readGenerationRequest(std::string_view body, JobKind kind);
 
 } // namespace mureva::diffusion

@@ -34,10 +34,10 @@ struct JobInputs {
     std::vector<ControlInput> controls;
 };
 
-Picture decodeOrFail(const std::string& base64) {
+Outcome<Picture> decodeOrRefuse(const std::string& base64) {
     auto decoded = decodeBase64Picture(base64);
     if (!decoded)
-        throw ApiFailure(500, "Invalid encoded image");
+        return ApiFailure(500, "Invalid encoded image");
     return std::move(decoded->picture);
 }
 
@@ -69,31 +69,35 @@ Picture meanColourPicture(const Picture& source) {
         {std::uint8_t(sum[0] / count), std::uint8_t(sum[1] / count), std::uint8_t(sum[2] / count)});
 }
 
-std::string upscalerName(const GenerationRequest& r) {
+Outcome<std::string> upscalerName(const GenerationRequest& r) {
     if (!r.upscale)
-        return {};
+        return std::string();
     const auto list = upscalers();
     if (r.upscale->upscalerIndex < 0 || std::size_t(r.upscale->upscalerIndex) >= list.size())
-        throw ApiFailure(422, "Upscaler index " + std::to_string(r.upscale->upscalerIndex) +
-                                  " not found");
+        return ApiFailure(422, "Upscaler index " + std::to_string(r.upscale->upscalerIndex) +
+                                   " not found");
     return std::string(list[std::size_t(r.upscale->upscalerIndex)].name);
 }
 
-JobInputs decodeInputs(const GenerationRequest& r, const std::string& upscaler) {
+Outcome<JobInputs> decodeInputs(const GenerationRequest& r, const std::string& upscaler) {
     JobInputs in;
     in.width = r.hires ? r.hiresWidth : r.width;
     in.height = r.hires ? r.hiresHeight : r.height;
     std::vector<Picture> originals;
-    for (const std::string& image : r.initImages)
-        originals.push_back(decodeOrFail(image));
+    for (const std::string& image : r.initImages) {
+        Outcome<Picture> original = decodeOrRefuse(image);
+        if (!original)
+            return original.refusal();
+        originals.push_back(std::move(*original));
+    }
     if (r.upscale && !originals.empty()) {
         const Size target = upscaleTarget(*r.upscale, {r.width, r.height},
                                           {originals[0].width, originals[0].height});
         if (target.width < 8 || target.height < 8 || target.width > maxSide ||
             target.height > maxSide)
-            throw ApiFailure(422, "Upscaled size " + std::to_string(target.width) + "x" +
-                                      std::to_string(target.height) + " is outside 8 to " +
-                                      std::to_string(maxSide));
+            return ApiFailure(422, "Upscaled size " + std::to_string(target.width) + "x" +
+                                       std::to_string(target.height) + " is outside 8 to " +
+                                       std::to_string(maxSide));
         in.width = target.width;
         in.height = target.height;
         in.bases.push_back(upscaler == "Nearest"
@@ -104,8 +108,11 @@ JobInputs decodeInputs(const GenerationRequest& r, const std::string& upscaler) 
             in.bases.push_back(fitPicture(original, in.width, in.height, img2imgFit(r.resizeMode)));
     }
     if (r.mask) {
+        const Outcome<Picture> maskPicture = decodeOrRefuse(*r.mask);
+        if (!maskPicture)
+            return maskPicture.refusal();
         GreyPicture mask =
-            blurGrey(resizeGrey(toGrey(decodeOrFail(*r.mask)), in.width, in.height), r.maskBlur);
+            blurGrey(resizeGrey(toGrey(*maskPicture), in.width, in.height), r.maskBlur);
         if (r.invertMask)
             for (std::uint8_t& v : mask.value)
                 v = std::uint8_t(255 - v);
@@ -167,7 +174,7 @@ std::int64_t Generator::randomSeed() {
     return std::int64_t(random_() % 2147483647u);
 }
 
-JobResult Generator::run(const GenerationRequest& r) {
+Outcome<JobResult> Generator::run(const GenerationRequest& r) {
     JobResult job;
     const ResolvedSampler sampler = resolveSampler(r.sampler, r.scheduler);
     job.sampler = std::string(sampler.sampler->name);
@@ -191,14 +198,20 @@ JobResult Generator::run(const GenerationRequest& r) {
         job.seeds.push_back(seed + (r.subseedStrength == 0.0 ? i : 0));
         job.subseeds.push_back(subseed + i);
     }
-    const std::string upscaler = upscalerName(r);
-    const JobInputs in = decodeInputs(r, upscaler);
+    const Outcome<std::string> upscalerFound = upscalerName(r);
+    if (!upscalerFound)
+        return upscalerFound.refusal();
+    const std::string& upscaler = *upscalerFound;
+    const Outcome<JobInputs> decoded = decodeInputs(r, upscaler);
+    if (!decoded)
+        return decoded.refusal();
+    const JobInputs& in = *decoded;
     const double pixels = double(batch) * iterations * in.width * in.height;
     if (pixels > maxJobPixels)
-        throw ApiFailure(422, "The job asks for " + std::to_string(std::llround(pixels)) +
-                                  " pixels, more than the " +
-                                  std::to_string(std::llround(maxJobPixels)) +
-                                  " one job may paint");
+        return ApiFailure(422, "The job asks for " + std::to_string(std::llround(pixels)) +
+                                   " pixels, more than the " +
+                                   std::to_string(std::llround(maxJobPixels)) +
+                                   " one job may paint");
     job.width = in.width;
     job.height = in.height;
     job.steps = r.steps;

@@ -7,6 +7,7 @@
 
 #include "GenerationRequest.h"
 #include "ModelCatalog.h"
+#include "Outcome.h"
 #include "Progress.h"
 
 #include <chrono>
@@ -38,11 +39,11 @@ struct JobResult {
 class Generator {
 public:
     Generator(ModelCatalog& models, ProgressTracker& progress, std::chrono::milliseconds stepTime);
-    // Throws ApiFailure for inputs that cannot be used (undecodable pictures,
+    // An ApiFailure for inputs that cannot be used (undecodable pictures,
     // sizes beyond the limits). The job's progress report begins here and
     // stays until the caller ends it (ProgressTracker::endJob) once the reply
     // is made.
-    JobResult run(const GenerationRequest& request);
+    Outcome<JobResult> run(const GenerationRequest& request);
 
 private:
     std::int64_t randomSeed();

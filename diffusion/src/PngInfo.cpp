@@ -1,6 +1,5 @@
 #include "PngInfo.h"
 
-#include "ApiErrors.h"
 #include "Infotext.h"
 #include "PictureFile.h"
 #include "RequestModel.h"
@@ -9,11 +8,13 @@
 
 namespace mureva::diffusion {
 
-std::string pngInfoReplyJson(std::string_view body) {
-    const std::string image = readPngInfoBody(body);
-    const auto decoded = decodeBase64Picture(image);
+Outcome<std::string> pngInfoReplyJson(std::string_view body) {
+    const Outcome<std::string> image = readPngInfoBody(body);
+    if (!image)
+        return image.refusal();
+    const auto decoded = decodeBase64Picture(*image);
     if (!decoded)
-        throw ApiFailure(500, "Invalid encoded image");
+        return ApiFailure(500, "Invalid encoded image");
     std::string info;
     nlohmann::ordered_json items = nlohmann::ordered_json::object();
     for (const auto& [key, text] : decoded->texts) {

@@ -295,27 +295,31 @@ private:
     }
 };
 
-ordered_json parseBodyObject(std::string_view body) {
+Outcome<ordered_json> parseBodyObject(std::string_view body) {
     common::JsonRead read = common::readJson(body);
     if (read.refusal == common::JsonRefusal::Syntax)
         // Counted from 0, as the position of the character that did not fit.
-        throw ValidationFailure({{{"body", int(read.byte) - 1},
-                                  "Expecting value: the body is not valid JSON",
-                                  "value_error.jsondecode"}});
+        return ValidationFailure({{{"body", int(read.byte) - 1},
+                                   "Expecting value: the body is not valid JSON",
+                                   "value_error.jsondecode"}});
     if (!read.accepted())
-        throw ValidationFailure({{{"body"}, "the body " + read.message, "value_error.jsondecode"}});
+        return ValidationFailure(
+            {{{"body"}, "the body " + read.message, "value_error.jsondecode"}});
     ordered_json parsed = std::move(read.value);
     if (parsed.is_null())
-        throw ValidationFailure({{{"body"}, "field required", "value_error.missing"}});
+        return ValidationFailure({{{"body"}, "field required", "value_error.missing"}});
     if (!parsed.is_object())
-        throw ValidationFailure({{{"body"}, "value is not a valid dict", "type_error.dict"}});
+        return ValidationFailure({{{"body"}, "value is not a valid dict", "type_error.dict"}});
     return parsed;
 }
 
 } // namespace
 
-ordered_json readGenerationBody(std::string_view text, JobKind kind) {
-    const ordered_json body = parseBodyObject(text);
+Outcome<ordered_json> readGenerationBody(std::string_view text, JobKind kind) {
+    const Outcome<ordered_json> parsed = parseBodyObject(text);
+    if (!parsed)
+        return parsed.refusal();
+    const ordered_json& body = *parsed;
     BodyReader reader;
     ordered_json out = ordered_json::object();
     for (const Field& field : commonFields())
@@ -325,18 +329,21 @@ ordered_json readGenerationBody(std::string_view text, JobKind kind) {
     for (const Field& field : apiFields())
         reader.read(body, field, out);
     if (!reader.issues.empty())
-        throw ValidationFailure(std::move(reader.issues));
+        return ValidationFailure(std::move(reader.issues));
     return out;
 }
 
-std::string readPngInfoBody(std::string_view text) {
-    const ordered_json body = parseBodyObject(text);
+Outcome<std::string> readPngInfoBody(std::string_view text) {
+    const Outcome<ordered_json> parsed = parseBodyObject(text);
+    if (!parsed)
+        return parsed.refusal();
+    const ordered_json& body = *parsed;
     const auto image = body.find("image");
     if (image == body.end() || image->is_null())
-        throw ValidationFailure({{{"body", "image"}, "field required", "value_error.missing"}});
+        return ValidationFailure({{{"body", "image"}, "field required", "value_error.missing"}});
     if (auto value = toText(*image))
         return *value;
-    throw ValidationFailure({{{"body", "image"}, "str type expected", "type_error.str"}});
+    return ValidationFailure({{{"body", "image"}, "str type expected", "type_error.str"}});
 }
 
 } // namespace mureva::diffusion

@@ -7,17 +7,20 @@
 // defaults for missing and null fields, drops unknown fields, and reports
 // every field that does not fit at once.
 
+#include "Outcome.h"
+
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 
 namespace mureva::diffusion {
 
 enum class JobKind { Txt2Img, Img2Img };
 
-// All fields of the model, in order; throws ValidationFailure.
-nlohmann::ordered_json readGenerationBody(std::string_view body, JobKind kind);
+// All fields of the model, in order, or the ValidationFailure of the body.
+Outcome<nlohmann::ordered_json> readGenerationBody(std::string_view body, JobKind kind);
 
-// The body of png-info: {"image": "<base64>"}; throws ValidationFailure.
-std::string readPngInfoBody(std::string_view body);
+// The body of png-info: {"image": "<base64>"}, or its ValidationFailure.
+Outcome<std::string> readPngInfoBody(std::string_view body);
 
 } // namespace mureva::diffusion

@@ -157,10 +157,14 @@ TEST(Progress, AJobStaysAtItsEndUntilItsReplyIsMadeAndStartsUninterrupted) {
     ProgressTracker progress;
     Generator generator(models, progress, std::chrono::milliseconds(0));
     progress.interrupt();
-    const JobResult result = generator.run(readGenerationRequest(
-        R"({"steps": 4, "n_iter": 2, "batch_size": 2, "width": 32, "height": 32,
+    const JobResult result =
+        generator
+            .run(readGenerationRequest(
+                     R"({"steps": 4, "n_iter": 2, "batch_size": 2, "width": 32, "height": 32,
             "save_images": true})",
-        JobKind::Txt2Img));
+                     JobKind::Txt2Img)
+                     .value())
+            .value();
     EXPECT_EQ(result.pngFiles.size(), 5u) << "the grid and all four pictures";
     const ProgressState atEnd = progress.snapshot();
     EXPECT_EQ(atEnd.job, "scripts_txt2img");

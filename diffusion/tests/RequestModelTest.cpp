@@ -11,26 +11,24 @@ namespace {
 
 // The issues of a body that fails validation, as "field:type" texts.
 std::vector<std::string> issuesOf(const std::string& body, JobKind kind = JobKind::Txt2Img) {
-    try {
-        readGenerationBody(body, kind);
-    } catch (const ValidationFailure& failure) {
-        std::vector<std::string> found;
-        for (const ValidationIssue& issue : failure.issues) {
-            std::string where;
-            for (const LocationPart& part : issue.location)
-                where += std::visit(
-                    [](const auto& v) {
-                        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, int>)
-                            return std::to_string(v) + "/";
-                        else
-                            return v + "/";
-                    },
-                    part);
-            found.push_back(where + ":" + issue.type);
-        }
-        return found;
+    const Outcome<ordered_json> read = readGenerationBody(body, kind);
+    if (read)
+        return {};
+    std::vector<std::string> found;
+    for (const ValidationIssue& issue : std::get<ValidationFailure>(read.refusal()).issues) {
+        std::string where;
+        for (const LocationPart& part : issue.location)
+            where += std::visit(
+                [](const auto& v) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, int>)
+                        return std::to_string(v) + "/";
+                    else
+                        return v + "/";
+                },
+                part);
+        found.push_back(where + ":" + issue.type);
     }
-    return {};
+    return found;
 }
 
 } // namespace
@@ -73,16 +71,19 @@ TEST(RequestModel, CoercesValuesTheLenientWay) {
             EXPECT_EQ(issues[0], std::string("body/") + c.field + "/:" + c.expected) << body;
         } else {
             ASSERT_TRUE(issues.empty()) << body << " " << issues[0];
-            EXPECT_EQ(readGenerationBody(body, JobKind::Txt2Img)[c.field].dump(), c.expected)
+            EXPECT_EQ(readGenerationBody(body, JobKind::Txt2Img).value()[c.field].dump(),
+                      c.expected)
                 << body;
         }
     }
 }
 
 TEST(RequestModel, FillsDefaultsForMissingAndNullFieldsAndDropsUnknownOnes) {
-    const ordered_json p = readGenerationBody(
-        R"({"steps": null, "prompt": "x", "not_a_field": 1, "sampler_index": null})",
-        JobKind::Txt2Img);
+    const ordered_json p =
+        readGenerationBody(
+            R"({"steps": null, "prompt": "x", "not_a_field": 1, "sampler_index": null})",
+            JobKind::Txt2Img)
+            .value();
     EXPECT_EQ(p["steps"], 50);
     EXPECT_EQ(p["prompt"], "x");
     EXPECT_EQ(p["sampler_index"], "Euler");
@@ -99,7 +100,7 @@ TEST(RequestModel, FillsDefaultsForMissingAndNullFieldsAndDropsUnknownOnes) {
     EXPECT_FALSE(p.contains("init_images")); // img2img only
     EXPECT_EQ(p.begin().key(), "prompt");
 
-    const ordered_json i = readGenerationBody("{}", JobKind::Img2Img);
+    const ordered_json i = readGenerationBody("{}", JobKind::Img2Img).value();
     EXPECT_EQ(i["resize_mode"], 0);
     EXPECT_EQ(i["inpaint_full_res"], true);
     EXPECT_EQ(i["include_init_images"], false);
@@ -119,11 +120,13 @@ TEST(RequestModel, ReportsEveryBadFieldAndBadBodiesAtOnce) {
 }
 
 TEST(GenerationRequest, ReadsTheFieldsThatChooseWhatIsPainted) {
-    const GenerationRequest r = readGenerationRequest(
-        R"({"sampler_name": "DPM++ 2M Karras", "sampler_index": "Euler", "mask_blur": 9,
+    const GenerationRequest r =
+        readGenerationRequest(
+            R"({"sampler_name": "DPM++ 2M Karras", "sampler_index": "Euler", "mask_blur": 9,
             "init_images": ["abc"], "mask": "def", "override_settings":
             {"sd_model_checkpoint": "dreamCanvas_v8.safetensors", "CLIP_stop_at_last_layers": 2}})",
-        JobKind::Img2Img);
+            JobKind::Img2Img)
+            .value();
     EXPECT_EQ(r.sampler, "DPM++ 2M Karras");
     EXPECT_EQ(r.maskBlur, 9);
     EXPECT_EQ(r.initImages, std::vector<std::string>{"abc"});
@@ -132,8 +135,10 @@ TEST(GenerationRequest, ReadsTheFieldsThatChooseWhatIsPainted) {
     // The echo leaves the input pictures out unless include_init_images asks for them.
     EXPECT_TRUE((*r.parameters)["init_images"].is_null());
     EXPECT_TRUE((*r.parameters)["mask"].is_null());
-    const GenerationRequest kept = readGenerationRequest(
-        R"({"init_images": ["abc"], "include_init_images": true})", JobKind::Img2Img);
+    const GenerationRequest kept =
+        readGenerationRequest(R"({"init_images": ["abc"], "include_init_images": true})",
+                              JobKind::Img2Img)
+            .value();
     EXPECT_EQ((*kept.parameters)["init_images"], ordered_json::array({"abc"}));
 }
 
@@ -155,21 +160,20 @@ TEST(GenerationRequest, RefusesUnknownScriptsAndMissingInputs) {
          "always on script magic not found"},
     };
     for (const Case& c : cases) {
-        try {
-            readGenerationRequest(c.body, c.kind);
-            ADD_FAILURE() << c.body << " was accepted";
-        } catch (const ApiFailure& failure) {
-            EXPECT_EQ(failure.status, c.status) << c.body;
-            EXPECT_EQ(failure.detail, c.detail) << c.body;
-        }
+        const Outcome<GenerationRequest> read = readGenerationRequest(c.body, c.kind);
+        ASSERT_FALSE(read) << c.body << " was accepted";
+        const ApiFailure& failure = std::get<ApiFailure>(read.refusal());
+        EXPECT_EQ(failure.status, c.status) << c.body;
+        EXPECT_EQ(failure.detail, c.detail) << c.body;
     }
 }
 
 TEST(GenerationRequest, ReadsTheUpscaleScriptArgumentsByPosition) {
     const GenerationRequest r = readGenerationRequest(
-        R"({"init_images": ["a"], "script_name": "ultimate sd UPSCALE",
+                                    R"({"init_images": ["a"], "script_name": "ultimate sd UPSCALE",
             "script_args": [null, 512, 0, 8, 32, 64, 0.35, 32, 3, true, 0, true, 8, 0, 2, 0, 0, 4]})",
-        JobKind::Img2Img);
+                                    JobKind::Img2Img)
+                                    .value();
     ASSERT_TRUE(r.upscale);
     EXPECT_EQ(r.upscale->upscalerIndex, 3);
     EXPECT_EQ(r.upscale->targetSizeType, 2);
@@ -177,16 +181,19 @@ TEST(GenerationRequest, ReadsTheUpscaleScriptArgumentsByPosition) {
     EXPECT_DOUBLE_EQ(r.upscale->seamsFixDenoise, 0.35);
 
     // Missing positions keep the script's defaults; a wrongly typed one is refused.
-    const GenerationRequest shortArgs = readGenerationRequest(
-        R"({"init_images": ["a"], "script_name": "Ultimate SD upscale", "script_args": [null, 256]})",
-        JobKind::Img2Img);
+    const GenerationRequest shortArgs =
+        readGenerationRequest(
+            R"({"init_images": ["a"], "script_name": "Ultimate SD upscale", "script_args": [null, 256]})",
+            JobKind::Img2Img)
+            .value();
     EXPECT_EQ(shortArgs.upscale->tileWidth, 256);
     EXPECT_EQ(shortArgs.upscale->targetSizeType, 0);
-    EXPECT_THROW(
+    const Outcome<GenerationRequest> wrongType =
         readGenerationRequest(R"({"init_images": ["a"], "script_name": "Ultimate SD upscale",
                                            "script_args": [null, "wide"]})",
-                              JobKind::Img2Img),
-        ValidationFailure);
+                              JobKind::Img2Img);
+    ASSERT_FALSE(wrongType);
+    EXPECT_TRUE(std::holds_alternative<ValidationFailure>(wrongType.refusal()));
 }
 
 TEST(GenerationRequest, KeepsOnlyEnabledValidControlNetUnits) {
@@ -208,9 +215,11 @@ TEST(GenerationRequest, KeepsOnlyEnabledValidControlNetUnits) {
         {"not a map", R"("unit")", false},
     };
     for (const Case& c : cases) {
-        const GenerationRequest r = readGenerationRequest(
-            R"({"alwayson_scripts": {"ControlNet": {"args": [)" + c.unit + "]}}}",
-            JobKind::Txt2Img);
+        const GenerationRequest r =
+            readGenerationRequest(R"({"alwayson_scripts": {"ControlNet": {"args": [)" + c.unit +
+                                      "]}}}",
+                                  JobKind::Txt2Img)
+                .value();
         EXPECT_EQ(r.controlNetUnits.size(), c.kept ? 1u : 0u) << c.name;
     }
 }

@@ -20,6 +20,9 @@ using nlohmann::ordered_json;
 
 TEST(ServerErrors, AnswerInTheWebUiShapes) {
     ServerProcess server;
+    const std::string picture = "\"" + base64Png(rampPicture(8, 8)) + "\"";
+    const std::string upscale =
+        R"({"init_images": [)" + picture + R"(], "script_name": "Ultimate SD upscale", )";
     struct Case {
         const char* name;
         std::string path, body;
@@ -54,6 +57,27 @@ TEST(ServerErrors, AnswerInTheWebUiShapes) {
          R"({"error":"HTTPException","detail":"Invalid encoded image","body":"","errors":"500: Invalid encoded image"})"},
         {"an unknown path", "/sdapi/v1/nothing", "{}", 404, R"({"detail":"Not Found"})"},
         {"progress by POST", "/sdapi/v1/progress", "{}", 405, R"({"detail":"Method Not Allowed"})"},
+        // Found after the body fits the model: by the scripts' readers and by
+        // the job itself once it decodes its pictures.
+        {"an unknown always-on script", "/sdapi/v1/txt2img",
+         R"({"alwayson_scripts": {"magic": {"args": []}}})", 422,
+         R"({"error":"HTTPException","detail":"always on script magic not found","body":"","errors":"422: always on script magic not found"})"},
+        {"a wrongly typed script argument", "/sdapi/v1/img2img",
+         upscale + R"("script_args": [null, "wide"]})", 422,
+         R"({"detail":[{"loc":["body","script_args",1],"msg":"value is not a valid integer","type":"type_error.integer"}]})"},
+        {"an upscaler the list lacks", "/sdapi/v1/img2img",
+         upscale + R"("script_args": [null, 512, 0, 8, 32, 64, 0.35, 32, 99]})", 422,
+         R"({"error":"HTTPException","detail":"Upscaler index 99 not found","body":"","errors":"422: Upscaler index 99 not found"})"},
+        {"an upscaled size beyond the limits", "/sdapi/v1/img2img",
+         upscale +
+             R"("script_args": [null, 512, 0, 8, 32, 64, 0.35, 32, 0, true, 0, false, 4, 0, 1, 5000, 5000]})",
+         422,
+         R"({"error":"HTTPException","detail":"Upscaled size 5000x5000 is outside 8 to 4096","body":"","errors":"422: Upscaled size 5000x5000 is outside 8 to 4096"})"},
+        {"a mask that is not a picture", "/sdapi/v1/img2img",
+         R"({"init_images": [)" + picture + R"(], "mask": "bm90IGEgcGljdHVyZQ=="})", 500,
+         R"({"error":"HTTPException","detail":"Invalid encoded image","body":"","errors":"500: Invalid encoded image"})"},
+        {"png-info of an image that is no text", "/sdapi/v1/png-info", R"({"image": {}})", 422,
+         R"({"detail":[{"loc":["body","image"],"msg":"str type expected","type":"type_error.str"}]})"},
     };
     for (const Case& c : cases) {
         const JsonReply reply = server.post(c.path, c.body);
@@ -62,6 +86,11 @@ TEST(ServerErrors, AnswerInTheWebUiShapes) {
     }
     // The server is still there after all of it.
     EXPECT_EQ(server.get("/sdapi/v1/progress").status, 200);
+    // A job its worker refused leaves the worker free for the next one.
+    EXPECT_EQ(
+        server.post("/sdapi/v1/txt2img", ordered_json{{"steps", 1}, {"width", 8}, {"height", 8}})
+            .status,
+        200);
 }
 
 TEST(ServerProgress, MovesThroughTheStepsAndReturnsToIdle) {
