@@ -39,8 +39,8 @@ std::optional<QByteArray> readFile(const QString& path) {
 class EncryptedFileCredentialStore : public CredentialStore {
 public:
     explicit EncryptedFileCredentialStore(const QString& folder)
-        : _keyPath(QDir(folder).filePath(KEY_FILE))
-        , _secretsPath(QDir(folder).filePath(SECRETS_FILE)) {}
+        : m_keyPath(QDir(folder).filePath(KEY_FILE))
+        , m_secretsPath(QDir(folder).filePath(SECRETS_FILE)) {}
 
     bool store(const QString& account, const QString& secret) override {
         Json secrets = readAll();
@@ -68,14 +68,14 @@ public:
 
 private:
     std::optional<QByteArray> key(bool create) {
-        if (auto existing = readFile(_keyPath);
+        if (auto existing = readFile(m_keyPath);
             existing && existing->size() == crypto_secretbox_KEYBYTES)
             return existing;
         if (!create)
             return std::nullopt;
         QByteArray fresh(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
         crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(fresh.data()));
-        if (!writeOwnerOnly(_keyPath, fresh)) {
+        if (!writeOwnerOnly(m_keyPath, fresh)) {
             Log::error(QStringLiteral("Credential store: cannot write its key file"),
                        Log::accounts());
             return std::nullopt;
@@ -84,7 +84,7 @@ private:
     }
 
     Json readAll() {
-        const auto sealed = readFile(_secretsPath);
+        const auto sealed = readFile(m_secretsPath);
         const auto secretKey = key(false);
         if (!sealed || !secretKey)
             return Json::object();
@@ -125,7 +125,7 @@ private:
                               reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
                               nonce, reinterpret_cast<const unsigned char*>(secretKey->data()));
         sodium_memzero(plain.data(), plain.size());
-        if (!writeOwnerOnly(_secretsPath, sealed)) {
+        if (!writeOwnerOnly(m_secretsPath, sealed)) {
             Log::error(QStringLiteral("Credential store: cannot write the secrets file"),
                        Log::accounts());
             return false;
@@ -133,8 +133,8 @@ private:
         return true;
     }
 
-    QString _keyPath;
-    QString _secretsPath;
+    QString m_keyPath;
+    QString m_secretsPath;
 };
 
 } // namespace

@@ -37,13 +37,13 @@ CloudStorageManager* CloudStorageManager::instance() {
 
 void CloudStorageManager::InitModule() {
     storage = &CloudPlatform::instance().files();
-    _initialized = true;
+    m_initialized = true;
     Log::info(QStringLiteral("CloudStorageManager initialized"), Log::community());
 }
 
 void CloudStorageManager::UploadImage(const QString& filePath, const QString& targetPath,
                                       OnUploaded onSuccess, OnFailure onFailure) {
-    if (!_initialized) {
+    if (!m_initialized) {
         Log::error(QStringLiteral("CloudStorageManager: storage is not initialized"),
                    Log::community());
         return;
@@ -90,7 +90,7 @@ void CloudStorageManager::RequestDownloadUrl(const QString& targetPath, OnUpload
 
 void CloudStorageManager::DeleteImage(const QString& targetPath, OnDeleted onSuccess,
                                       OnFailure onFailure) {
-    if (!_initialized) {
+    if (!m_initialized) {
         Log::error(QStringLiteral("CloudStorageManager: storage is not initialized"),
                    Log::community());
         return;

@@ -27,7 +27,7 @@ public:
     static CloudStorageManager* instance();
 
     void InitModule() override;
-    bool isInitialized() const { return _initialized; }
+    bool isInitialized() const { return m_initialized; }
 
     // Uploads the file at `filePath` to `targetPath` below the bucket's root;
     // `onSuccess` receives the object's download link. A missing file or an
@@ -41,7 +41,7 @@ private:
     void RequestDownloadUrl(const QString& targetPath, OnUploaded onSuccess, OnFailure onFailure);
 
     static inline QPointer<CloudStorageManager> s_instance;
-    bool _initialized = false;
+    bool m_initialized = false;
     CloudFiles* storage = nullptr;
 };
 

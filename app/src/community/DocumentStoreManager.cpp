@@ -33,7 +33,7 @@ DocumentStoreManager* DocumentStoreManager::instance() {
 
 void DocumentStoreManager::InitModule() {
     store = &CloudPlatform::instance().documents();
-    _initialized = true;
+    m_initialized = true;
     Log::info(QStringLiteral("DocumentStoreManager initialized"), Log::community());
 }
 

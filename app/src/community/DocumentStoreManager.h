@@ -34,7 +34,7 @@ public:
     static DocumentStoreManager* instance();
 
     void InitModule() override;
-    bool isInitialized() const { return _initialized; }
+    bool isInitialized() const { return m_initialized; }
 
     Task<bool> UserExistsAsync(const QString& uid);
     Task<void> AddUserToStoreAsync(const UserData& userData);
@@ -83,7 +83,7 @@ private:
     // reaching a store that is not there.
     template <typename T>
     bool refuseUninitialized(const Task<T>& task) const {
-        if (_initialized)
+        if (m_initialized)
             return false;
         Log::error(QStringLiteral("DocumentStoreManager is not initialized"), Log::community());
         task.setError(QStringLiteral("DocumentStoreManager is not initialized"));
@@ -96,7 +96,7 @@ private:
                              Task<void> done);
 
     static inline QPointer<DocumentStoreManager> s_instance;
-    bool _initialized = false;
+    bool m_initialized = false;
     CloudDocuments* store = nullptr;
 };
 

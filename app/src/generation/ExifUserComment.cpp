@@ -17,23 +17,23 @@ constexpr qsizetype CHARSET_BYTES = 8;
 class Tiff {
 public:
     explicit Tiff(QByteArrayView bytes)
-        : _bytes(bytes)
-        , _bigEndian(bytes.startsWith("MM")) {}
+        : m_bytes(bytes)
+        , m_bigEndian(bytes.startsWith("MM")) {}
 
-    bool valid() const { return _bytes.startsWith("II*\0") || _bytes.startsWith("MM\0*"); }
-    bool bigEndian() const { return _bigEndian; }
+    bool valid() const { return m_bytes.startsWith("II*\0") || m_bytes.startsWith("MM\0*"); }
+    bool bigEndian() const { return m_bigEndian; }
 
     std::optional<quint32> u32(qint64 at) const {
-        if (at < 0 || at + 4 > _bytes.size())
+        if (at < 0 || at + 4 > m_bytes.size())
             return std::nullopt;
-        const char* p = _bytes.data() + at;
-        return _bigEndian ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
+        const char* p = m_bytes.data() + at;
+        return m_bigEndian ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
     }
     std::optional<quint16> u16(qint64 at) const {
-        if (at < 0 || at + 2 > _bytes.size())
+        if (at < 0 || at + 2 > m_bytes.size())
             return std::nullopt;
-        const char* p = _bytes.data() + at;
-        return _bigEndian ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
+        const char* p = m_bytes.data() + at;
+        return m_bigEndian ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
     }
 
     // The value bytes of `tag` in the directory at `offset`: inline when they
@@ -47,17 +47,17 @@ public:
             const auto entryTag = u16(at);
             const auto type = u16(at + 2);
             const auto count = u32(at + 4);
-            if (!entryTag || !type || !count || at + 12 > _bytes.size())
+            if (!entryTag || !type || !count || at + 12 > m_bytes.size())
                 return std::nullopt;
             if (*entryTag != tag)
                 continue;
             const qint64 length = qint64(*count) * typeBytes(*type);
             if (length <= 4)
-                return _bytes.sliced(at + 8, length);
+                return m_bytes.sliced(at + 8, length);
             const auto where = u32(at + 8);
-            if (!where || qint64(*where) + length > _bytes.size())
+            if (!where || qint64(*where) + length > m_bytes.size())
                 return std::nullopt;
-            return _bytes.sliced(*where, length);
+            return m_bytes.sliced(*where, length);
         }
         return std::nullopt;
     }
@@ -82,8 +82,8 @@ private:
         }
     }
 
-    QByteArrayView _bytes;
-    bool _bigEndian;
+    QByteArrayView m_bytes;
+    bool m_bigEndian;
 };
 
 // UTF-16 text whose byte order its writer chose: a byte-order mark, else

@@ -169,15 +169,15 @@ Json fromText(const std::optional<QString>& text) {
 }
 
 ObjectWriter::ObjectWriter(std::size_t memberCount)
-    : _object(Json::object()) {
-    _object.get_ref<Json::object_t&>().reserve(memberCount);
+    : m_object(Json::object()) {
+    m_object.get_ref<Json::object_t&>().reserve(memberCount);
 }
 
 ObjectWriter::ObjectWriter(Json object)
-    : _object(std::move(object)) {}
+    : m_object(std::move(object)) {}
 
 ObjectWriter& ObjectWriter::add(const char* key, Json value) {
-    _object.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
+    m_object.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
     return *this;
 }
 

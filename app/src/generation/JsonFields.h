@@ -56,10 +56,10 @@ public:
     explicit ObjectWriter(std::size_t memberCount = 0);
     explicit ObjectWriter(Json object); // continues an object
     ObjectWriter& add(const char* key, Json value);
-    Json take() { return std::move(_object); }
+    Json take() { return std::move(m_object); }
 
 private:
-    Json _object;
+    Json m_object;
 };
 
 // Narrows a JSON number to float; finite values beyond the float range become

@@ -13,31 +13,31 @@ template <typename T>
 class Outcome {
 public:
     Outcome(T value)
-        : _value(std::move(value)) {}
+        : m_value(std::move(value)) {}
 
     static Outcome failure(QString message) {
         Outcome outcome;
-        outcome._message = std::move(message);
+        outcome.m_message = std::move(message);
         return outcome;
     }
 
-    bool ok() const { return _value.has_value(); }
+    bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { return *_value; }
-    const T& value() const& { return *_value; }
-    T&& value() && { return std::move(*_value); }
-    T* operator->() { return &*_value; }
-    const T* operator->() const { return &*_value; }
+    T& value() & { return *m_value; }
+    const T& value() const& { return *m_value; }
+    T&& value() && { return std::move(*m_value); }
+    T* operator->() { return &*m_value; }
+    const T* operator->() const { return &*m_value; }
 
     // Why there is no value; empty when there is one.
-    const QString& message() const { return _message; }
+    const QString& message() const { return m_message; }
 
 private:
     Outcome() = default;
 
-    std::optional<T> _value;
-    QString _message;
+    std::optional<T> m_value;
+    QString m_message;
 };
 
 } // namespace Tavelo

@@ -42,35 +42,35 @@ std::optional<element> parse(simdjson::dom::parser& parser, std::string_view tex
 Members::Members(element value) {
     simdjson::dom::object object;
     require(!value.get_object().get(object));
-    _next = object.begin();
-    _end = object.end();
+    m_next = object.begin();
+    m_end = object.end();
 }
 
 element Members::next(std::string_view key) {
-    require(_next != _end && _next.key_equals(key));
-    return (_next++).value();
+    require(m_next != m_end && m_next.key_equals(key));
+    return (m_next++).value();
 }
 
 KeyedObject::KeyedObject(element value) {
     simdjson::dom::object object;
     require(!value.get_object().get(object));
-    _members.reserve(object.size());
+    m_members.reserve(object.size());
     for (const auto [key, member] : object)
-        _members.push_back({key, member});
+        m_members.push_back({key, member});
     std::vector<std::string_view> keys;
-    keys.reserve(_members.size());
-    for (const auto& member : _members)
+    keys.reserve(m_members.size());
+    for (const auto& member : m_members)
         keys.push_back(member.key);
     std::sort(keys.begin(), keys.end());
     require(std::adjacent_find(keys.begin(), keys.end()) == keys.end());
 }
 
 std::optional<element> KeyedObject::find(std::string_view key) const {
-    for (std::size_t step = 0; step < _members.size(); ++step) {
-        const std::size_t at = (_next + step) % _members.size();
-        if (_members[at].key == key) {
-            _next = at + 1;
-            return _members[at].value;
+    for (std::size_t step = 0; step < m_members.size(); ++step) {
+        const std::size_t at = (m_next + step) % m_members.size();
+        if (m_members[at].key == key) {
+            m_next = at + 1;
+            return m_members[at].value;
         }
     }
     return std::nullopt;

@@ -58,11 +58,11 @@ class Members {
 public:
     explicit Members(element value);
     element next(std::string_view key);
-    void finish() const { require(_next == _end); }
+    void finish() const { require(m_next == m_end); }
 
 private:
-    simdjson::dom::object::iterator _next;
-    simdjson::dom::object::iterator _end;
+    simdjson::dom::object::iterator m_next;
+    simdjson::dom::object::iterator m_end;
 };
 
 // An object read by key in any order, as the general reader does. A key that
@@ -78,10 +78,10 @@ private:
         std::string_view key;
         element value;
     };
-    std::vector<Member> _members;
+    std::vector<Member> m_members;
     // Readers mostly ask for the keys in the order they are written, so a
     // look-up starts after the member found last.
-    mutable std::size_t _next = 0;
+    mutable std::size_t m_next = 0;
 };
 
 // The conversions JsonFields::read makes, for values of the type it expects:

@@ -60,30 +60,30 @@ std::vector<Tap> tapsFor(int outputSize, int inputSize) {
 class RowBlender {
 public:
     explicit RowBlender(const std::vector<Tap>& columns)
-        : _blocks((columns.size() * 4 + BLOCK - 1) / BLOCK)
-        , _firstPixels(columns.size())
-        , _secondPixels(columns.size())
-        , _first(_blocks * BLOCK)
-        , _second(_blocks * BLOCK)
-        , _weights(_blocks * BLOCK) {
+        : m_blocks((columns.size() * 4 + BLOCK - 1) / BLOCK)
+        , m_firstPixels(columns.size())
+        , m_secondPixels(columns.size())
+        , m_first(m_blocks * BLOCK)
+        , m_second(m_blocks * BLOCK)
+        , m_weights(m_blocks * BLOCK) {
         for (std::size_t x = 0; x < columns.size(); ++x) {
-            _firstPixels[x] = std::size_t(columns[x].first) * 4;
-            _secondPixels[x] = std::size_t(columns[x].second) * 4;
-            std::fill_n(&_weights[x * 4], 4, columns[x].weight);
+            m_firstPixels[x] = std::size_t(columns[x].first) * 4;
+            m_secondPixels[x] = std::size_t(columns[x].second) * 4;
+            std::fill_n(&m_weights[x * 4], 4, columns[x].weight);
         }
     }
 
     // The length of a blended row: whole blocks, the channels of the
     // thumbnail's width first.
-    std::size_t blocks() const { return _blocks; }
+    std::size_t blocks() const { return m_blocks; }
 
     // One source row into `out`, channels in 1/64.
     void blend(const std::uint8_t* source, std::int16_t* out) {
-        for (std::size_t x = 0; x < _firstPixels.size(); ++x) {
-            std::memcpy(&_first[x * 4], source + _firstPixels[x], 4);
-            std::memcpy(&_second[x * 4], source + _secondPixels[x], 4);
+        for (std::size_t x = 0; x < m_firstPixels.size(); ++x) {
+            std::memcpy(&m_first[x * 4], source + m_firstPixels[x], 4);
+            std::memcpy(&m_second[x * 4], source + m_secondPixels[x], 4);
         }
-        blendChannels(_first.data(), _second.data(), _weights.data(), out, _blocks);
+        blendChannels(m_first.data(), m_second.data(), m_weights.data(), out, m_blocks);
     }
 
 private:
@@ -99,12 +99,12 @@ private:
         }
     }
 
-    std::size_t _blocks;
-    std::vector<std::size_t> _firstPixels; // byte offsets in a source row
-    std::vector<std::size_t> _secondPixels;
-    std::vector<std::uint8_t> _first; // the gathered pixels of one row
-    std::vector<std::uint8_t> _second;
-    std::vector<std::int16_t> _weights; // per channel
+    std::size_t m_blocks;
+    std::vector<std::size_t> m_firstPixels; // byte offsets in a source row
+    std::vector<std::size_t> m_secondPixels;
+    std::vector<std::uint8_t> m_first; // the gathered pixels of one row
+    std::vector<std::uint8_t> m_second;
+    std::vector<std::int16_t> m_weights; // per channel
 };
 
 // One output row from two rows blended along x, rounded to 8 bits.

@@ -16,37 +16,37 @@ public:
     using Handler = std::function<void(Args...)>;
 
     int subscribe(Handler handler) {
-        std::lock_guard lock(_mutex);
-        const int id = _nextId++;
-        _handlers.emplace(id, std::move(handler));
+        std::lock_guard lock(m_mutex);
+        const int id = m_nextId++;
+        m_handlers.emplace(id, std::move(handler));
         return id;
     }
     void unsubscribe(int id) {
-        std::lock_guard lock(_mutex);
-        _handlers.erase(id);
+        std::lock_guard lock(m_mutex);
+        m_handlers.erase(id);
     }
     void clear() {
-        std::lock_guard lock(_mutex);
-        _handlers.clear();
+        std::lock_guard lock(m_mutex);
+        m_handlers.clear();
     }
     bool hasHandlers() const {
-        std::lock_guard lock(_mutex);
-        return !_handlers.empty();
+        std::lock_guard lock(m_mutex);
+        return !m_handlers.empty();
     }
     void raise(Args... args) const {
         std::map<int, Handler> handlers;
         {
-            std::lock_guard lock(_mutex);
-            handlers = _handlers;
+            std::lock_guard lock(m_mutex);
+            handlers = m_handlers;
         }
         for (const auto& [id, handler] : handlers)
             handler(args...);
     }
 
 private:
-    mutable std::mutex _mutex;
-    std::map<int, Handler> _handlers;
-    int _nextId = 1;
+    mutable std::mutex m_mutex;
+    std::map<int, Handler> m_handlers;
+    int m_nextId = 1;
 };
 
 } // namespace Tavelo

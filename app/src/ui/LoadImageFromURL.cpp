@@ -92,7 +92,7 @@ QString LoadImageFromURL::localFileInsideDataFolder(const QString& url) {
 }
 
 void LoadImageFromURL::setEnabled(bool enabled) {
-    if (std::exchange(_enabled, enabled) == enabled)
+    if (std::exchange(m_enabled, enabled) == enabled)
         return;
     if (enabled)
         Engine::instance().startRoutine(this, LoadRoutine());
@@ -101,7 +101,7 @@ void LoadImageFromURL::setEnabled(bool enabled) {
 }
 
 void LoadImageFromURL::setScreenItem(QQuickItem* item) {
-    _screenItem = item;
+    m_screenItem = item;
 }
 
 void LoadImageFromURL::loadImage(const QString& newUrl, UIPicture* newImage, bool isImmediate) {
@@ -116,16 +116,16 @@ void LoadImageFromURL::loadImage(const QString& newUrl, UIPicture* newImage, boo
 bool LoadImageFromURL::IsImageVisible() {
     if (!isLazyLoading)
         return true;
-    if (!image || !image->visible() || !_screenItem || !_screenItem->isVisible())
+    if (!image || !image->visible() || !m_screenItem || !m_screenItem->isVisible())
         return false;
-    const QQuickWindow* window = _screenItem->window();
+    const QQuickWindow* window = m_screenItem->window();
     if (!window || !window->isVisible())
         return false;
     const QRectF screen(0, 0, window->width(), window->height());
-    const qreal w = _screenItem->width();
-    const qreal h = _screenItem->height();
+    const qreal w = m_screenItem->width();
+    const qreal h = m_screenItem->height();
     for (const QPointF corner : {QPointF(0, 0), QPointF(0, h), QPointF(w, h), QPointF(w, 0)}) {
-        const QPointF onScreen = _screenItem->mapToScene(corner);
+        const QPointF onScreen = m_screenItem->mapToScene(corner);
         if (onScreen.x() >= screen.left() && onScreen.x() < screen.right() &&
             onScreen.y() >= screen.top() && onScreen.y() < screen.bottom()) {
             isVisible = true;

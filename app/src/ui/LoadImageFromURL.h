@@ -35,7 +35,7 @@ public:
     // The component's enabled state: each enabling starts a load routine,
     // disabling stops them.
     void setEnabled(bool enabled);
-    bool isEnabled() const { return _enabled; }
+    bool isEnabled() const { return m_enabled; }
 
     // The item that shows `image` on screen, for the lazy-loading test; a
     // loader without one counts as off screen while lazy loading is on.
@@ -66,8 +66,8 @@ private:
     void showPicture(const class Picture& picture);
     void hidePicture();
 
-    bool _enabled = false;
-    QPointer<QQuickItem> _screenItem;
+    bool m_enabled = false;
+    QPointer<QQuickItem> m_screenItem;
 };
 
 } // namespace Tavelo

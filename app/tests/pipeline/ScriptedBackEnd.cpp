@@ -5,16 +5,16 @@
 namespace Tavelo::Testing {
 
 ScriptedBackEnd::ScriptedBackEnd(Answer answer)
-    : _answer(std::move(answer)) {
-    _server.listen(QHostAddress::LocalHost, 0);
-    connect(&_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = _server.nextPendingConnection())
+    : m_answer(std::move(answer)) {
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_server.nextPendingConnection())
             serve(socket);
     });
 }
 
 QString ScriptedBackEnd::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1/v1/generation").arg(_server.serverPort());
+    return QStringLiteral("http://127.0.0.1:%1/v1/generation").arg(m_server.serverPort());
 }
 
 void ScriptedBackEnd::serve(QTcpSocket* socket) {
@@ -34,7 +34,7 @@ void ScriptedBackEnd::serve(QTcpSocket* socket) {
         const QByteArray body = buffer->mid(headerEnd + 4, length);
         const int index = int(requests.size());
         requests.append(body);
-        const Reply reply = _answer(index, body);
+        const Reply reply = m_answer(index, body);
         buffer->clear();
         const qint64 replyLength = reply.streamedBytes ? reply.streamedBytes : reply.body.size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) +

@@ -33,8 +33,8 @@ public:
 private:
     void serve(QTcpSocket* socket);
     static void stream(QTcpSocket* socket, qint64 left);
-    QTcpServer _server;
-    Answer _answer;
+    QTcpServer m_server;
+    Answer m_answer;
 };
 
 } // namespace Tavelo::Testing

@@ -43,16 +43,16 @@ bool tappable(const QQuickItem* item) {
 } // namespace
 
 AppWindow::AppWindow(Engine& engine, std::unique_ptr<SceneManager>& scenes)
-    : _engine(engine)
-    , _scenes(scenes) {
+    : m_engine(engine)
+    , m_scenes(scenes) {
     EXPECT_TRUE(styleAndFonts()) << "the app's fonts did not load";
-    _qml.addImageProvider(QLatin1String(UIPicture::PROVIDER), new PictureImageProvider);
+    m_qml.addImageProvider(QLatin1String(UIPicture::PROVIDER), new PictureImageProvider);
     // A test's own QML outside the module (a stand-in screen) imports it with
     // its QML types too; the module's files find them beside themselves.
-    _qml.addImportPath(QStringLiteral("qrc:/"));
-    _qml.load(QUrl(QStringLiteral("qrc:/Mureva/SceneHost.qml")));
-    _window = qobject_cast<QQuickWindow*>(_qml.rootObjects().value(0));
-    if (!_window) {
+    m_qml.addImportPath(QStringLiteral("qrc:/"));
+    m_qml.load(QUrl(QStringLiteral("qrc:/Mureva/SceneHost.qml")));
+    m_window = qobject_cast<QQuickWindow*>(m_qml.rootObjects().value(0));
+    if (!m_window) {
         ADD_FAILURE() << "SceneHost.qml gave no window";
         return;
     }
@@ -60,63 +60,63 @@ AppWindow::AppWindow(Engine& engine, std::unique_ptr<SceneManager>& scenes)
     // only after showing it; window events come in real time.
     QElapsedTimer waited;
     waited.start();
-    while (!(_window->isExposed() && _window->contentItem()->height() == WINDOW_HEIGHT) &&
+    while (!(m_window->isExposed() && m_window->contentItem()->height() == WINDOW_HEIGHT) &&
            waited.elapsed() < EXPOSE_LIMIT_MS)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     auto shown = std::make_unique<SceneManager>(
-        &_qml, _window->findChild<QQuickItem*>(QStringLiteral("sceneStack")));
+        &m_qml, m_window->findChild<QQuickItem*>(QStringLiteral("sceneStack")));
     // The outgoing manager keeps its survivors in a child of that name.
-    const QObject* survivors = _scenes ? _scenes->findChild<QObject*>(QStringLiteral("survivors"),
-                                                                      Qt::FindDirectChildrenOnly)
-                                       : nullptr;
+    const QObject* survivors = m_scenes ? m_scenes->findChild<QObject*>(QStringLiteral("survivors"),
+                                                                        Qt::FindDirectChildrenOnly)
+                                        : nullptr;
     if (survivors)
         for (QObject* object : survivors->children())
-            _adopted.append(object);
+            m_adopted.append(object);
     handOver(*shown);
-    _scenes = std::move(shown);
+    m_scenes = std::move(shown);
 }
 
 AppWindow::~AppWindow() {
     auto plain = std::make_unique<SceneManager>();
     handOver(*plain);
-    _scenes = std::move(plain);
+    m_scenes = std::move(plain);
 }
 
 void AppWindow::handOver(SceneManager& next) const {
-    for (const QPointer<QObject>& object : _adopted)
+    for (const QPointer<QObject>& object : m_adopted)
         if (object)
             next.markSurvivesSceneChange(object);
 }
 
 std::unique_ptr<QQuickItem> AppWindow::create(const char* file, const char* property,
                                               QObject* model) {
-    QQmlComponent component(&_qml, QUrl(QStringLiteral("qrc:/Mureva/") + QLatin1String(file)));
+    QQmlComponent component(&m_qml, QUrl(QStringLiteral("qrc:/Mureva/") + QLatin1String(file)));
     std::unique_ptr<QObject> object(component.createWithInitialProperties(
         {{QLatin1String(property), QVariant::fromValue(model)}}));
     EXPECT_TRUE(object) << file << ": " << component.errorString().toStdString();
     std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(object.release()));
-    if (item && _window)
-        item->setParentItem(_window->contentItem());
+    if (item && m_window)
+        item->setParentItem(m_window->contentItem());
     return item;
 }
 
 void AppWindow::settle(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
-    const double start = _engine.time();
+    const double start = m_engine.time();
     while (timer.elapsed() < milliseconds) {
         QCoreApplication::processEvents();
-        _engine.advance(start + double(timer.elapsed()) / 1000 - _engine.time());
+        m_engine.advance(start + double(timer.elapsed()) / 1000 - m_engine.time());
     }
 }
 
 void AppWindow::shoot(const QString& name) {
     settle();
     const QString folder = qEnvironmentVariable("MUREVA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !_window)
+    if (folder.isEmpty() || !m_window)
         return;
     QDir().mkpath(folder);
-    EXPECT_TRUE(_window->grabWindow().save(QDir(folder).filePath(name + QStringLiteral(".png"))))
+    EXPECT_TRUE(m_window->grabWindow().save(QDir(folder).filePath(name + QStringLiteral(".png"))))
         << name.toStdString();
 }
 
@@ -124,8 +124,8 @@ QStringList AppWindow::problems(const Log::Capture& log, Warnings counted) const
     QStringList found = counted == Warnings::All
                             ? log.texts(Log::Level::Warning) + log.texts(Log::Level::Error)
                             : qmlProblems(log);
-    if (_window)
-        found << lookProblems(_window->contentItem());
+    if (m_window)
+        found << lookProblems(m_window->contentItem());
     return found;
 }
 

@@ -32,8 +32,8 @@ public:
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
 
-    QQuickWindow* window() const { return _window; }
-    QQmlApplicationEngine& qml() { return _qml; }
+    QQuickWindow* window() const { return m_window; }
+    QQmlApplicationEngine& qml() { return m_qml; }
 
     // A part of a screen on its own (a bar, a strip, a popup's layout): the
     // module's FILE made with `model` as its PROPERTY, shown on the window.
@@ -60,11 +60,11 @@ public:
 private:
     void handOver(SceneManager& next) const;
 
-    Engine& _engine;
-    std::unique_ptr<SceneManager>& _scenes;
-    QList<QPointer<QObject>> _adopted;
-    QQmlApplicationEngine _qml;
-    QQuickWindow* _window = nullptr;
+    Engine& m_engine;
+    std::unique_ptr<SceneManager>& m_scenes;
+    QList<QPointer<QObject>> m_adopted;
+    QQmlApplicationEngine m_qml;
+    QQuickWindow* m_window = nullptr;
 };
 
 // The lines of `log` that mean a layout is broken: every error, and the

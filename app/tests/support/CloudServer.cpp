@@ -12,14 +12,14 @@ constexpr int COMMAND_LIMIT_MS = 15000;
 } // namespace
 
 CloudServer::CloudServer()
-    : _process(ServerProcess::cloudBinary(),
-               {QStringLiteral("serve"), QStringLiteral("--data"), _data.path(),
-                QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                QStringLiteral("--log-level"), QStringLiteral("warning")}) {}
+    : m_process(ServerProcess::cloudBinary(),
+                {QStringLiteral("serve"), QStringLiteral("--data"), m_data.path(),
+                 QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                 QStringLiteral("--log-level"), QStringLiteral("warning")}) {}
 
 std::optional<QString> CloudServer::command(QStringList arguments) const {
     QProcess process;
-    arguments << QStringLiteral("--data") << _data.path();
+    arguments << QStringLiteral("--data") << m_data.path();
     process.start(ServerProcess::cloudBinary(), arguments);
     if (!process.waitForFinished(COMMAND_LIMIT_MS) ||
         process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

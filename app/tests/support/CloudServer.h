@@ -16,9 +16,9 @@ class CloudServer {
 public:
     CloudServer();
 
-    bool isRunning() const { return _process.isRunning(); }
-    QUrl url() const { return _process.url(); }
-    QString dataDir() const { return _data.path(); }
+    bool isRunning() const { return m_process.isRunning(); }
+    QUrl url() const { return m_process.url(); }
+    QString dataDir() const { return m_data.path(); }
 
     // Runs the server's command line on this data folder ("config set K
     // --value V", "admin grant EMAIL", "analytics report"); its output, or
@@ -29,8 +29,8 @@ public:
     static QUrl unreachableUrl();
 
 private:
-    QTemporaryDir _data; // made before the server starts, removed after it stops
-    ServerProcess _process;
+    QTemporaryDir m_data; // made before the server starts, removed after it stops
+    ServerProcess m_process;
 };
 
 } // namespace Tavelo::Testing

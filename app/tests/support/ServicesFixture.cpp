@@ -30,7 +30,7 @@ void ServicesFixture::tearDownModules() {
 }
 
 void ServicesFixture::bringUp(const QUrl& url, bool withAnalytics) {
-    _url = url;
+    m_url = url;
     platform = std::make_unique<CloudPlatform>(url);
     auth = new AuthManager;
     auth->setCredentialStore(CredentialStore::openEncryptedFile(dataDir.path()));
@@ -54,7 +54,7 @@ void ServicesFixture::restart() {
     reopenPreferences();
     loginSuccesses.clear();
     loginFailures.clear();
-    bringUp(_url);
+    bringUp(m_url);
 }
 
 bool ServicesFixture::waitFor(const std::function<bool()>& done, double limitSeconds) {

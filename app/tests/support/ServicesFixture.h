@@ -65,7 +65,7 @@ protected:
     int logouts = 0, deletions = 0;
 
 private:
-    QUrl _url;
+    QUrl m_url;
 };
 
 } // namespace Tavelo::Testing

@@ -50,7 +50,7 @@ void shownKeys(const QQuickItem* item, QStringList& keys) {
 } // namespace
 
 QQuickItem* UserInput::find(const QString& key) const {
-    return _window.window() ? ItemLocator::find(_window.window()->contentItem(), key) : nullptr;
+    return m_window.window() ? ItemLocator::find(m_window.window()->contentItem(), key) : nullptr;
 }
 
 bool UserInput::waitFor(const QString& key, int milliseconds) {
@@ -59,7 +59,7 @@ bool UserInput::waitFor(const QString& key, int milliseconds) {
     while (!shows(key)) {
         if (waited.elapsed() > milliseconds)
             return false;
-        _window.settle(20);
+        m_window.settle(20);
     }
     return true;
 }
@@ -72,12 +72,12 @@ bool UserInput::tap(const QString& key) {
     QQuickItem* item = find(key);
     while (!(item && (centreShows(item) || enclosingFlickable(item))) &&
            waited.elapsed() < REACH_LIMIT_MS) {
-        _window.settle(20);
+        m_window.settle(20);
         item = find(key);
     }
     if (!item) {
         QStringList keys;
-        shownKeys(_window.window()->contentItem(), keys);
+        shownKeys(m_window.window()->contentItem(), keys);
         ADD_FAILURE() << "nothing to tap shows as \"" << key.toStdString()
                       << "\"; what shows: " << keys.join(u' ').toStdString();
         return false;
@@ -96,50 +96,50 @@ bool UserInput::tap(QQuickItem* item) {
 }
 
 void UserInput::tapAt(QPointF point) {
-    QQuickWindow* window = _window.window();
+    QQuickWindow* window = m_window.window();
     QTest::mousePress(window, Qt::LeftButton, {}, point.toPoint());
     QTest::mouseRelease(window, Qt::LeftButton, {}, point.toPoint(), PRESS_MS);
-    _window.settle(AFTER_INPUT_MS);
+    m_window.settle(AFTER_INPUT_MS);
 }
 
 void UserInput::doubleTapAt(QPointF point) {
-    QQuickWindow* window = _window.window();
+    QQuickWindow* window = m_window.window();
     for (int tap = 0; tap < 2; ++tap) {
         QTest::mousePress(window, Qt::LeftButton, {}, point.toPoint());
         QTest::mouseRelease(window, Qt::LeftButton, {}, point.toPoint(), PRESS_MS);
     }
-    _window.settle(AFTER_INPUT_MS);
+    m_window.settle(AFTER_INPUT_MS);
 }
 
 void UserInput::type(const QString& text) {
     for (const QChar character : text)
-        QTest::sendKeyEvent(QTest::Click, _window.window(), Qt::Key_unknown, QString(character),
+        QTest::sendKeyEvent(QTest::Click, m_window.window(), Qt::Key_unknown, QString(character),
                             Qt::NoModifier);
-    _window.settle(AFTER_INPUT_MS);
+    m_window.settle(AFTER_INPUT_MS);
 }
 
 void UserInput::drag(QPointF from, QPointF to, int steps) {
-    QQuickWindow* window = _window.window();
+    QQuickWindow* window = m_window.window();
     QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
     for (int step = 1; step <= steps; ++step)
         QTest::mouseMove(window, (from + (to - from) * step / steps).toPoint(), PRESS_MS / 4);
     QTest::mouseRelease(window, Qt::LeftButton, {}, to.toPoint(), PRESS_MS);
-    _window.settle(AFTER_INPUT_MS);
+    m_window.settle(AFTER_INPUT_MS);
 }
 
 void UserInput::wheelAt(QPointF point, int notches, Qt::KeyboardModifiers keys) {
-    QWheelEvent wheel(point, _window.window()->mapToGlobal(point), QPoint(),
+    QWheelEvent wheel(point, m_window.window()->mapToGlobal(point), QPoint(),
                       QPoint(0, notches * WHEEL_NOTCH), Qt::NoButton, keys, Qt::NoScrollPhase,
                       false);
-    QCoreApplication::sendEvent(_window.window(), &wheel);
-    _window.settle(AFTER_INPUT_MS);
+    QCoreApplication::sendEvent(m_window.window(), &wheel);
+    m_window.settle(AFTER_INPUT_MS);
 }
 
 void UserInput::pinchAt(QPointF point, qreal scale, int steps) {
     static const QPointingDevice touchpad(
         QStringLiteral("test touchpad"), 1001, QInputDevice::DeviceType::TouchPad,
         QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 2, 0);
-    QQuickWindow* window = _window.window();
+    QQuickWindow* window = m_window.window();
     const QPointF global = window->mapToGlobal(point);
     const auto send = [&](Qt::NativeGestureType type, qreal value) {
         QNativeGestureEvent gesture(type, &touchpad, 2, point, point, global, value, QPointF());
@@ -151,7 +151,7 @@ void UserInput::pinchAt(QPointF point, qreal scale, int steps) {
     for (int i = 0; i < steps; ++i)
         send(Qt::ZoomNativeGesture, step - 1);
     send(Qt::EndNativeGesture, 0);
-    _window.settle(AFTER_INPUT_MS);
+    m_window.settle(AFTER_INPUT_MS);
 }
 
 bool UserInput::scrollIntoView(QQuickItem* item) {
@@ -167,13 +167,13 @@ bool UserInput::scrollIntoView(QQuickItem* item) {
         const QPoint notch = sideways
                                  ? QPoint(target.x() > over.x() ? -WHEEL_NOTCH : WHEEL_NOTCH, 0)
                                  : QPoint(0, target.y() > over.y() ? -WHEEL_NOTCH : WHEEL_NOTCH);
-        QWheelEvent wheel(over, _window.window()->mapToGlobal(over), QPoint(), notch, Qt::NoButton,
+        QWheelEvent wheel(over, m_window.window()->mapToGlobal(over), QPoint(), notch, Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(_window.window(), &wheel);
+        QCoreApplication::sendEvent(m_window.window(), &wheel);
         QElapsedTimer moving;
         moving.start();
         do
-            _window.settle(20);
+            m_window.settle(20);
         while (list->property("moving").toBool() && moving.elapsed() < 2000);
     }
     return centreShows(item);

@@ -20,7 +20,7 @@ namespace Tavelo::Testing {
 class UserInput {
 public:
     explicit UserInput(AppWindow& window)
-        : _window(window) {}
+        : m_window(window) {}
 
     // The item of that objectName or text a user could tap now (in view or
     // not); null when none shows.
@@ -56,7 +56,7 @@ public:
     static QPointF centre(const QQuickItem* item);
 
 private:
-    AppWindow& _window;
+    AppWindow& m_window;
 };
 
 } // namespace Tavelo::Testing

@@ -24,8 +24,8 @@ public:
     CloudAnalytics(const CloudAnalytics&) = delete;
     CloudAnalytics& operator=(const CloudAnalytics&) = delete;
 
-    void setCollectionEnabled(bool enabled) { _enabled = enabled; }
-    bool collectionEnabled() const { return _enabled; }
+    void setCollectionEnabled(bool enabled) { m_enabled = enabled; }
+    bool collectionEnabled() const { return m_enabled; }
 
     // `done` (optional) runs on the service thread once the event was sent
     // or refused; events are dropped while collection is off.
@@ -41,12 +41,12 @@ private:
     void send(Event event);
     void sendWaiting();
 
-    CloudHttp& _http;
-    CloudAuth& _auth;
-    std::atomic<bool> _enabled{false};
-    std::mutex _mutex;
-    QList<Event> _waiting;
-    int _stateListener;
+    CloudHttp& m_http;
+    CloudAuth& m_auth;
+    std::atomic<bool> m_enabled{false};
+    std::mutex m_mutex;
+    QList<Event> m_waiting;
+    int m_stateListener;
 };
 
 } // namespace Tavelo

@@ -30,36 +30,36 @@ CloudUserPtr userFrom(const ordered_json& object) {
 } // namespace
 
 CloudAuth::CloudAuth(CloudHttp& http)
-    : _http(http) {}
+    : m_http(http) {}
 
 CloudUserPtr CloudAuth::currentUser() const {
-    std::lock_guard lock(_mutex);
-    return _user;
+    std::lock_guard lock(m_mutex);
+    return m_user;
 }
 
 int CloudAuth::addStateListener(std::function<void()> listener) {
-    std::lock_guard lock(_mutex);
-    const int id = _nextListenerId++;
-    _listeners.emplace(id, std::move(listener));
+    std::lock_guard lock(m_mutex);
+    const int id = m_nextListenerId++;
+    m_listeners.emplace(id, std::move(listener));
     return id;
 }
 
 void CloudAuth::removeStateListener(int id) {
-    std::lock_guard lock(_mutex);
-    _listeners.erase(id);
+    std::lock_guard lock(m_mutex);
+    m_listeners.erase(id);
 }
 
 void CloudAuth::setSessionKeeper(std::function<void(const std::optional<CloudSession>&)> keeper) {
-    std::lock_guard lock(_mutex);
-    _keeper = std::move(keeper);
+    std::lock_guard lock(m_mutex);
+    m_keeper = std::move(keeper);
 }
 
 void CloudAuth::restoreSession(const CloudSession& session) {
     {
-        std::lock_guard lock(_mutex);
-        _user = std::make_shared<CloudUser>(session.user);
-        _refreshToken = session.refreshToken;
-        _idToken.clear();
+        std::lock_guard lock(m_mutex);
+        m_user = std::make_shared<CloudUser>(session.user);
+        m_refreshToken = session.refreshToken;
+        m_idToken.clear();
     }
     notifyListeners();
 }
@@ -67,8 +67,8 @@ void CloudAuth::restoreSession(const CloudSession& session) {
 void CloudAuth::notifyListeners() {
     std::map<int, std::function<void()>> listeners;
     {
-        std::lock_guard lock(_mutex);
-        listeners = _listeners;
+        std::lock_guard lock(m_mutex);
+        listeners = m_listeners;
     }
     for (auto& [id, listener] : listeners)
         listener();
@@ -78,13 +78,13 @@ void CloudAuth::setUser(CloudUserPtr user, const QString& refreshToken) {
     std::function<void(const std::optional<CloudSession>&)> keeper;
     bool changed;
     {
-        std::lock_guard lock(_mutex);
-        changed = _user != user;
-        _user = user;
-        _refreshToken = refreshToken;
+        std::lock_guard lock(m_mutex);
+        changed = m_user != user;
+        m_user = user;
+        m_refreshToken = refreshToken;
         if (!user)
-            _idToken.clear();
-        keeper = _keeper;
+            m_idToken.clear();
+        keeper = m_keeper;
     }
     if (keeper)
         keeper(user ? std::optional(CloudSession{*user, refreshToken}) : std::nullopt);
@@ -103,16 +103,16 @@ std::optional<CloudError> CloudAuth::acceptTokens(const ordered_json& reply) {
     int expiresIn = 3600;
     if (auto it = reply.find("expiresIn"); it != reply.end() && it->is_number_integer())
         expiresIn = it->get<int>();
-    std::lock_guard lock(_mutex);
-    _idToken = idToken;
-    _idTokenExpiry = Clock::now() + std::chrono::seconds(expiresIn) - TOKEN_MARGIN;
+    std::lock_guard lock(m_mutex);
+    m_idToken = idToken;
+    m_idTokenExpiry = Clock::now() + std::chrono::seconds(expiresIn) - TOKEN_MARGIN;
     return std::nullopt;
 }
 
 void CloudAuth::postSignIn(const QString& path, ordered_json body, Done<CloudUserPtr> done,
                            const QString& bearer) {
     CloudHttpRequest request{"POST", path, jsonBody(body), bearer};
-    sendJson(_http, std::move(request),
+    sendJson(m_http, std::move(request),
              [this, done = std::move(done)](CloudResult<ordered_json> reply) {
                  if (!reply.ok()) {
                      done(reply.error());
@@ -182,15 +182,15 @@ void CloudAuth::resumeSession(Done<CloudUserPtr> done) {
     QString refreshToken;
     CloudUserPtr user;
     {
-        std::lock_guard lock(_mutex);
-        refreshToken = _refreshToken;
-        user = _user;
+        std::lock_guard lock(m_mutex);
+        refreshToken = m_refreshToken;
+        user = m_user;
     }
     if (refreshToken.isEmpty() || !user) {
         done(notSignedIn());
         return;
     }
-    sendJson(_http,
+    sendJson(m_http,
              CloudHttpRequest{"POST", CloudRoutes::AUTH_REFRESH,
                               jsonBody({{"refreshToken", refreshToken.toStdString()}})},
              [this, user, done = std::move(done)](CloudResult<ordered_json> reply) {
@@ -219,10 +219,10 @@ void CloudAuth::getIdToken(bool forceRefresh, Done<QString> done) {
     QString cached;
     bool signedIn;
     {
-        std::lock_guard lock(_mutex);
-        signedIn = _user != nullptr;
-        if (!forceRefresh && Clock::now() < _idTokenExpiry)
-            cached = _idToken;
+        std::lock_guard lock(m_mutex);
+        signedIn = m_user != nullptr;
+        if (!forceRefresh && Clock::now() < m_idTokenExpiry)
+            cached = m_idToken;
     }
     if (!signedIn) {
         done(notSignedIn());
@@ -239,8 +239,8 @@ void CloudAuth::getIdToken(bool forceRefresh, Done<QString> done) {
         }
         QString idToken;
         {
-            std::lock_guard lock(_mutex);
-            idToken = _idToken;
+            std::lock_guard lock(m_mutex);
+            idToken = m_idToken;
         }
         done(idToken);
     });
@@ -255,7 +255,7 @@ void CloudAuth::updateProfile(const QString& displayName, Done<CloudDone> done) 
         CloudHttpRequest request{"PATCH", CloudRoutes::AUTH_ACCOUNT,
                                  jsonBody({{"displayName", displayName.toStdString()}}),
                                  token.value()};
-        sendJson(_http, std::move(request), [this, displayName, done](auto reply) {
+        sendJson(m_http, std::move(request), [this, displayName, done](auto reply) {
             if (!reply.ok()) {
                 done(reply.error());
                 return;
@@ -265,13 +265,13 @@ void CloudAuth::updateProfile(const QString& displayName, Done<CloudDone> done) 
             CloudSession session;
             std::function<void(const std::optional<CloudSession>&)> keeper;
             {
-                std::lock_guard lock(_mutex);
-                if (_user) {
-                    renamed = std::make_shared<CloudUser>(*_user);
+                std::lock_guard lock(m_mutex);
+                if (m_user) {
+                    renamed = std::make_shared<CloudUser>(*m_user);
                     renamed->displayName = displayName;
-                    _user = renamed;
-                    session = CloudSession{*renamed, _refreshToken};
-                    keeper = _keeper;
+                    m_user = renamed;
+                    session = CloudSession{*renamed, m_refreshToken};
+                    keeper = m_keeper;
                 }
             }
             if (keeper)
@@ -288,7 +288,7 @@ void CloudAuth::deleteUser(Done<CloudDone> done) {
             return;
         }
         CloudHttpRequest request{"DELETE", CloudRoutes::AUTH_ACCOUNT, {}, token.value()};
-        sendJson(_http, std::move(request), [this, done](auto reply) {
+        sendJson(m_http, std::move(request), [this, done](auto reply) {
             if (!reply.ok()) {
                 done(reply.error());
                 return;
@@ -302,13 +302,13 @@ void CloudAuth::deleteUser(Done<CloudDone> done) {
 void CloudAuth::signOut() {
     QString refreshToken;
     {
-        std::lock_guard lock(_mutex);
-        refreshToken = _refreshToken;
+        std::lock_guard lock(m_mutex);
+        refreshToken = m_refreshToken;
     }
     if (!refreshToken.isEmpty()) {
         // Revoking the refresh token on the server is best effort: the
         // client forgets it either way.
-        sendJson(_http,
+        sendJson(m_http,
                  CloudHttpRequest{"POST", CloudRoutes::AUTH_SIGN_OUT,
                                   jsonBody({{"refreshToken", refreshToken.toStdString()}})},
                  [](auto) {});

@@ -81,15 +81,15 @@ private:
     void notifyListeners();
     void withToken(std::function<void(CloudResult<QString>)> next);
 
-    CloudHttp& _http;
-    mutable std::mutex _mutex;
-    CloudUserPtr _user;
-    QString _refreshToken;
-    QString _idToken;
-    Clock::time_point _idTokenExpiry;
-    std::map<int, std::function<void()>> _listeners;
-    int _nextListenerId = 1;
-    std::function<void(const std::optional<CloudSession>&)> _keeper;
+    CloudHttp& m_http;
+    mutable std::mutex m_mutex;
+    CloudUserPtr m_user;
+    QString m_refreshToken;
+    QString m_idToken;
+    Clock::time_point m_idTokenExpiry;
+    std::map<int, std::function<void()>> m_listeners;
+    int m_nextListenerId = 1;
+    std::function<void(const std::optional<CloudSession>&)> m_keeper;
 };
 
 } // namespace Tavelo

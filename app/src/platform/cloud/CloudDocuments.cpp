@@ -50,16 +50,16 @@ ordered_json idArray(const QStringList& ids) {
 
 void CloudDocuments::call(QByteArray method, QString path, ordered_json body,
                           Done<ordered_json> done) {
-    _auth.getIdToken(false, [this, method = std::move(method), path = std::move(path),
-                             body = std::move(body),
-                             done = std::move(done)](CloudResult<QString> token) {
+    m_auth.getIdToken(false, [this, method = std::move(method), path = std::move(path),
+                              body = std::move(body),
+                              done = std::move(done)](CloudResult<QString> token) {
         if (!token.ok()) {
             done(token.error());
             return;
         }
         CloudHttpRequest request{method, path, body.is_null() ? QByteArray() : jsonBody(body),
                                  token.value()};
-        sendJson(_http, std::move(request), done);
+        sendJson(m_http, std::move(request), done);
     });
 }
 

@@ -38,8 +38,8 @@ public:
     using Done = std::function<void(CloudResult<T>)>;
 
     explicit CloudDocuments(CloudHttp& http, CloudAuth& auth)
-        : _http(http)
-        , _auth(auth) {}
+        : m_http(http)
+        , m_auth(auth) {}
 
     // An absent document is a value without a document, not an error.
     void get(const QString& collection, const QString& id, Done<std::optional<CloudDocument>> done);
@@ -61,8 +61,8 @@ private:
     void call(QByteArray method, QString path, nlohmann::ordered_json body,
               Done<nlohmann::ordered_json> done);
 
-    CloudHttp& _http;
-    CloudAuth& _auth;
+    CloudHttp& m_http;
+    CloudAuth& m_auth;
 };
 
 } // namespace Tavelo

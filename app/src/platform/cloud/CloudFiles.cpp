@@ -20,14 +20,14 @@ QString encodedObjectPath(const QString& objectPath) {
 } // namespace
 
 void CloudFiles::call(CloudHttpRequest request, Done<ordered_json> done) {
-    _auth.getIdToken(false, [this, request = std::move(request),
-                             done = std::move(done)](CloudResult<QString> token) mutable {
+    m_auth.getIdToken(false, [this, request = std::move(request),
+                              done = std::move(done)](CloudResult<QString> token) mutable {
         if (!token.ok()) {
             done(token.error());
             return;
         }
         request.bearer = token.value();
-        sendJson(_http, std::move(request), done);
+        sendJson(m_http, std::move(request), done);
     });
 }
 

@@ -12,8 +12,8 @@ public:
     using Done = std::function<void(CloudResult<T>)>;
 
     CloudFiles(CloudHttp& http, CloudAuth& auth)
-        : _http(http)
-        , _auth(auth) {}
+        : m_http(http)
+        , m_auth(auth) {}
 
     void upload(const QString& objectPath, QByteArray bytes, QByteArray contentType,
                 Done<CloudDone> done);
@@ -25,8 +25,8 @@ public:
 private:
     void call(CloudHttpRequest request, Done<nlohmann::ordered_json> done);
 
-    CloudHttp& _http;
-    CloudAuth& _auth;
+    CloudHttp& m_http;
+    CloudAuth& m_auth;
 };
 
 } // namespace Tavelo

@@ -37,21 +37,21 @@ CloudError transportError(QNetworkReply* reply) {
 } // namespace
 
 CloudHttp::CloudHttp(QUrl baseUrl)
-    : _baseUrl(std::move(baseUrl))
-    , _secureEnough(isSecureEnough(_baseUrl))
-    , _thread(std::make_unique<QThread>())
-    , _context(new QObject) {
-    _thread->setObjectName(QStringLiteral("tavelo-cloud-client"));
-    _context->moveToThread(_thread.get());
-    _thread->start();
+    : m_baseUrl(std::move(baseUrl))
+    , m_secureEnough(isSecureEnough(m_baseUrl))
+    , m_thread(std::make_unique<QThread>())
+    , m_context(new QObject) {
+    m_thread->setObjectName(QStringLiteral("tavelo-cloud-client"));
+    m_context->moveToThread(m_thread.get());
+    m_thread->start();
 }
 
 CloudHttp::~CloudHttp() {
     // Abort on the service thread (each abort finishes its reply with a
     // cancelled callback), then end the thread.
     QMetaObject::invokeMethod(
-        _context,
-        [context = _context] {
+        m_context,
+        [context = m_context] {
             const auto replies = context->findChildren<QNetworkReply*>();
             for (QNetworkReply* reply : replies) {
                 reply->setProperty(SHUTDOWN_PROPERTY, true);
@@ -60,12 +60,12 @@ CloudHttp::~CloudHttp() {
             delete context;
         },
         Qt::BlockingQueuedConnection);
-    _thread->quit();
-    _thread->wait();
+    m_thread->quit();
+    m_thread->wait();
 }
 
 QUrl CloudHttp::urlFor(const QString& path) const {
-    QUrl url = _baseUrl;
+    QUrl url = m_baseUrl;
     QString base = url.path();
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
@@ -75,7 +75,7 @@ QUrl CloudHttp::urlFor(const QString& path) const {
 
 void CloudHttp::send(CloudHttpRequest request,
                      std::function<void(CloudResult<CloudHttpReply>)> done) {
-    if (!_secureEnough) {
+    if (!m_secureEnough) {
         done(CloudError{0, QStringLiteral("insecure-transport"),
                         QStringLiteral("The cloud server must be reached over https"), false});
         return;
@@ -84,8 +84,8 @@ void CloudHttp::send(CloudHttpRequest request,
     if (!request.query.isEmpty())
         url.setQuery(request.query);
     QMetaObject::invokeMethod(
-        _context,
-        [context = _context, url, request = std::move(request), done = std::move(done)] {
+        m_context,
+        [context = m_context, url, request = std::move(request), done = std::move(done)] {
             auto* manager = context->findChild<QNetworkAccessManager*>();
             if (!manager) {
                 manager = new QNetworkAccessManager(context);

@@ -53,7 +53,7 @@ public:
     CloudHttp(const CloudHttp&) = delete;
     CloudHttp& operator=(const CloudHttp&) = delete;
 
-    const QUrl& baseUrl() const { return _baseUrl; }
+    const QUrl& baseUrl() const { return m_baseUrl; }
 
     // Thread-safe. `done` runs exactly once, on the service thread. Every HTTP
     // status is a reply here; only transport problems are errors.
@@ -63,10 +63,10 @@ public:
     QUrl urlFor(const QString& path) const;
 
 private:
-    QUrl _baseUrl;
-    bool _secureEnough;
-    std::unique_ptr<QThread> _thread;
-    QObject* _context; // lives on the service thread, owns the network manager
+    QUrl m_baseUrl;
+    bool m_secureEnough;
+    std::unique_ptr<QThread> m_thread;
+    QObject* m_context; // lives on the service thread, owns the network manager
 };
 
 } // namespace Tavelo

@@ -16,19 +16,19 @@ QUrl CloudPlatform::defaultBaseUrl() {
 }
 
 CloudPlatform::CloudPlatform(QUrl baseUrl)
-    : _http(std::make_unique<CloudHttp>(std::move(baseUrl)))
-    , _auth(std::make_unique<CloudAuth>(*_http))
-    , _documents(std::make_unique<CloudDocuments>(*_http, *_auth))
-    , _files(std::make_unique<CloudFiles>(*_http, *_auth))
-    , _remoteConfig(std::make_unique<CloudRemoteConfig>(*_http))
-    , _analytics(std::make_unique<CloudAnalytics>(*_http, *_auth)) {
+    : m_http(std::make_unique<CloudHttp>(std::move(baseUrl)))
+    , m_auth(std::make_unique<CloudAuth>(*m_http))
+    , m_documents(std::make_unique<CloudDocuments>(*m_http, *m_auth))
+    , m_files(std::make_unique<CloudFiles>(*m_http, *m_auth))
+    , m_remoteConfig(std::make_unique<CloudRemoteConfig>(*m_http))
+    , m_analytics(std::make_unique<CloudAnalytics>(*m_http, *m_auth)) {
     g_instance = this;
 }
 
 CloudPlatform::~CloudPlatform() {
     // The transport goes first: its cancelled callbacks still reach live
     // clients.
-    _http.reset();
+    m_http.reset();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -48,12 +48,12 @@ QString CloudPlatform::statusName(DependencyStatus status) {
 }
 
 void CloudPlatform::checkDependencies(std::function<void(DependencyStatus)> done) {
-    _http->send(CloudHttpRequest{"GET", CloudRoutes::HEALTH},
-                [done = std::move(done)](CloudResult<CloudHttpReply> reply) {
-                    const bool healthy = reply.ok() && reply.value().status == 200;
-                    done(healthy ? DependencyStatus::Available
-                                 : DependencyStatus::UnavailableOther);
-                });
+    m_http->send(CloudHttpRequest{"GET", CloudRoutes::HEALTH},
+                 [done = std::move(done)](CloudResult<CloudHttpReply> reply) {
+                     const bool healthy = reply.ok() && reply.value().status == 200;
+                     done(healthy ? DependencyStatus::Available
+                                  : DependencyStatus::UnavailableOther);
+                 });
 }
 
 } // namespace Tavelo

@@ -35,20 +35,20 @@ public:
     // `done` runs on the service thread.
     void checkDependencies(std::function<void(DependencyStatus)> done);
 
-    CloudAuth& auth() { return *_auth; }
-    CloudDocuments& documents() { return *_documents; }
-    CloudFiles& files() { return *_files; }
-    CloudRemoteConfig& remoteConfig() { return *_remoteConfig; }
-    CloudAnalytics& analytics() { return *_analytics; }
-    CloudHttp& http() { return *_http; }
+    CloudAuth& auth() { return *m_auth; }
+    CloudDocuments& documents() { return *m_documents; }
+    CloudFiles& files() { return *m_files; }
+    CloudRemoteConfig& remoteConfig() { return *m_remoteConfig; }
+    CloudAnalytics& analytics() { return *m_analytics; }
+    CloudHttp& http() { return *m_http; }
 
 private:
-    std::unique_ptr<CloudHttp> _http;
-    std::unique_ptr<CloudAuth> _auth;
-    std::unique_ptr<CloudDocuments> _documents;
-    std::unique_ptr<CloudFiles> _files;
-    std::unique_ptr<CloudRemoteConfig> _remoteConfig;
-    std::unique_ptr<CloudAnalytics> _analytics;
+    std::unique_ptr<CloudHttp> m_http;
+    std::unique_ptr<CloudAuth> m_auth;
+    std::unique_ptr<CloudDocuments> m_documents;
+    std::unique_ptr<CloudFiles> m_files;
+    std::unique_ptr<CloudRemoteConfig> m_remoteConfig;
+    std::unique_ptr<CloudAnalytics> m_analytics;
 };
 
 } // namespace Tavelo

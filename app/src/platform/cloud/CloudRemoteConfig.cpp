@@ -33,41 +33,41 @@ std::optional<QMap<QString, QString>> valuesFrom(const QByteArray& body) {
 } // namespace
 
 void CloudRemoteConfig::setDefaults(const QMap<QString, QString>& defaults) {
-    std::lock_guard lock(_mutex);
-    _defaults = defaults;
+    std::lock_guard lock(m_mutex);
+    m_defaults = defaults;
 }
 
 void CloudRemoteConfig::fetch(int cacheLifetimeSeconds, Done<CloudDone> done) {
     CloudHttpRequest request{"GET", CloudRoutes::CONFIG};
     {
-        std::lock_guard lock(_mutex);
+        std::lock_guard lock(m_mutex);
         const QDateTime now = Dates::utcNow();
-        if (_hasFetched && _info.lastFetchStatus == LastFetchStatus::Success &&
-            _info.fetchTime.secsTo(now) < cacheLifetimeSeconds) {
+        if (m_hasFetched && m_info.lastFetchStatus == LastFetchStatus::Success &&
+            m_info.fetchTime.secsTo(now) < cacheLifetimeSeconds) {
             done(CloudDone{});
             return;
         }
-        if (_info.throttledEndTime.isValid() && now < _info.throttledEndTime) {
-            _info.lastFetchStatus = LastFetchStatus::Failure;
-            _info.lastFetchFailureReason = FetchFailureReason::Throttled;
+        if (m_info.throttledEndTime.isValid() && now < m_info.throttledEndTime) {
+            m_info.lastFetchStatus = LastFetchStatus::Failure;
+            m_info.lastFetchFailureReason = FetchFailureReason::Throttled;
             done(CloudError{429, QStringLiteral("throttled"),
                             QStringLiteral("Remote configuration fetches are throttled"), false});
             return;
         }
-        if (_hasFetched && !_etag.isEmpty())
-            request.headers.append({"If-None-Match", _etag});
-        _info.lastFetchStatus = LastFetchStatus::Pending;
+        if (m_hasFetched && !m_etag.isEmpty())
+            request.headers.append({"If-None-Match", m_etag});
+        m_info.lastFetchStatus = LastFetchStatus::Pending;
     }
-    _http.send(std::move(request),
-               [this, done = std::move(done)](auto reply) { finishFetch(reply, done); });
+    m_http.send(std::move(request),
+                [this, done = std::move(done)](auto reply) { finishFetch(reply, done); });
 }
 
 void CloudRemoteConfig::finishFetch(const CloudResult<CloudHttpReply>& reply,
                                     const Done<CloudDone>& done) {
-    std::unique_lock lock(_mutex);
+    std::unique_lock lock(m_mutex);
     auto fail = [&](FetchFailureReason reason, CloudError error) {
-        _info.lastFetchStatus = LastFetchStatus::Failure;
-        _info.lastFetchFailureReason = reason;
+        m_info.lastFetchStatus = LastFetchStatus::Failure;
+        m_info.lastFetchFailureReason = reason;
         lock.unlock();
         done(std::move(error));
     };
@@ -78,7 +78,7 @@ void CloudRemoteConfig::finishFetch(const CloudResult<CloudHttpReply>& reply,
     const CloudHttpReply& r = reply.value();
     if (r.status == 429) {
         const int retryAfter = r.headers.value("retry-after", "60").toInt();
-        _info.throttledEndTime = Dates::utcNow().addSecs(qMax(retryAfter, 1));
+        m_info.throttledEndTime = Dates::utcNow().addSecs(qMax(retryAfter, 1));
         fail(FetchFailureReason::Throttled,
              CloudError{429, QStringLiteral("throttled"),
                         QStringLiteral("Remote configuration fetches are throttled"), false});
@@ -93,8 +93,8 @@ void CloudRemoteConfig::finishFetch(const CloudResult<CloudHttpReply>& reply,
                             QStringLiteral("The remote configuration reply is malformed"), false});
             return;
         }
-        _fetched = std::move(*values);
-        _etag = r.headers.value("etag");
+        m_fetched = std::move(*values);
+        m_etag = r.headers.value("etag");
     } else if (r.status != 304) {
         fail(FetchFailureReason::Error,
              CloudError{0, QStringLiteral("http-%1").arg(r.status),
@@ -102,9 +102,9 @@ void CloudRemoteConfig::finishFetch(const CloudResult<CloudHttpReply>& reply,
                         false});
         return;
     }
-    _hasFetched = true;
-    _info.lastFetchStatus = LastFetchStatus::Success;
-    _info.fetchTime = Dates::utcNow();
+    m_hasFetched = true;
+    m_info.lastFetchStatus = LastFetchStatus::Success;
+    m_info.fetchTime = Dates::utcNow();
     lock.unlock();
     done(CloudDone{});
 }
@@ -112,31 +112,31 @@ void CloudRemoteConfig::finishFetch(const CloudResult<CloudHttpReply>& reply,
 void CloudRemoteConfig::activate(Done<bool> done) {
     bool changed;
     {
-        std::lock_guard lock(_mutex);
-        changed = _hasFetched && _fetched != _active;
-        if (_hasFetched)
-            _active = _fetched;
+        std::lock_guard lock(m_mutex);
+        changed = m_hasFetched && m_fetched != m_active;
+        if (m_hasFetched)
+            m_active = m_fetched;
     }
     done(changed);
 }
 
 QString CloudRemoteConfig::getValue(const QString& key) const {
-    std::lock_guard lock(_mutex);
-    if (auto it = _active.find(key); it != _active.end())
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_active.find(key); it != m_active.end())
         return *it;
-    return _defaults.value(key);
+    return m_defaults.value(key);
 }
 
 QMap<QString, QString> CloudRemoteConfig::activeValues() const {
-    std::lock_guard lock(_mutex);
-    QMap<QString, QString> values = _defaults;
-    values.insert(_active);
+    std::lock_guard lock(m_mutex);
+    QMap<QString, QString> values = m_defaults;
+    values.insert(m_active);
     return values;
 }
 
 CloudRemoteConfig::FetchInfo CloudRemoteConfig::info() const {
-    std::lock_guard lock(_mutex);
-    return _info;
+    std::lock_guard lock(m_mutex);
+    return m_info;
 }
 
 } // namespace Tavelo

@@ -27,7 +27,7 @@ public:
     using Done = std::function<void(CloudResult<T>)>;
 
     explicit CloudRemoteConfig(CloudHttp& http)
-        : _http(http) {}
+        : m_http(http) {}
 
     void setDefaults(const QMap<QString, QString>& defaults);
     // Asks the server unless the last successful fetch is younger than
@@ -44,14 +44,14 @@ public:
 private:
     void finishFetch(const CloudResult<CloudHttpReply>& reply, const Done<CloudDone>& done);
 
-    CloudHttp& _http;
-    mutable std::mutex _mutex;
-    QMap<QString, QString> _defaults;
-    QMap<QString, QString> _fetched;
-    QMap<QString, QString> _active;
-    bool _hasFetched = false;
-    QByteArray _etag;
-    FetchInfo _info;
+    CloudHttp& m_http;
+    mutable std::mutex m_mutex;
+    QMap<QString, QString> m_defaults;
+    QMap<QString, QString> m_fetched;
+    QMap<QString, QString> m_active;
+    bool m_hasFetched = false;
+    QByteArray m_etag;
+    FetchInfo m_info;
 };
 
 } // namespace Tavelo

@@ -28,20 +28,20 @@ template <typename T>
 class CloudResult {
 public:
     CloudResult()
-        : _error(CloudError{0, QStringLiteral("pending"), {}, true}) {}
+        : m_error(CloudError{0, QStringLiteral("pending"), {}, true}) {}
     CloudResult(T value)
-        : _value(std::move(value)) {}
+        : m_value(std::move(value)) {}
     CloudResult(CloudError error)
-        : _error(std::move(error)) {}
+        : m_error(std::move(error)) {}
 
-    bool ok() const { return _value.has_value(); }
-    bool cancelled() const { return !ok() && _error.cancelled; }
-    const T& value() const { return *_value; }
-    const CloudError& error() const { return _error; }
+    bool ok() const { return m_value.has_value(); }
+    bool cancelled() const { return !ok() && m_error.cancelled; }
+    const T& value() const { return *m_value; }
+    const CloudError& error() const { return m_error; }
 
 private:
-    std::optional<T> _value;
-    CloudError _error;
+    std::optional<T> m_value;
+    CloudError m_error;
 };
 
 // Calls that produce no value.
