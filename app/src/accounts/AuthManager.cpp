@@ -125,6 +125,7 @@ void AuthManager::AuthStateChanged() {
         return;
     if (!current && user) {
         Log::info(QStringLiteral("Signed out ") + user->uid, Log::accounts());
+        onSignedOut.raise();
         if (_deleting)
             _logoutAfterDeletion = true;
         else

@@ -45,6 +45,9 @@ public:
     // (pending uploads, for one). Screens take the events above over with
     // ClearAllListener(), which leaves this one alone.
     static inline AuthEvent<const UserData&> onSignedIn;
+    // Every sign-out, an account's deletion included, for the same services
+    // and left alone by ClearAllListener() too.
+    static inline AuthEvent<> onSignedOut;
     // A guest turned into an e-mail account, or the reason it stayed a guest.
     static inline AuthEvent<const UserData&> onLinkSuccess;
     static inline AuthEvent<const QString&> onLinkFail;

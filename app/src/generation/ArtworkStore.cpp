@@ -98,6 +98,18 @@ void ArtworkStore::setMyArtworkList(const std::vector<Artwork>& artworks) {
 std::optional<ArtworkStore::OwnFiles>
 ArtworkStore::AddMyArtwork(const QString& id, QString image_url, QString thumbnail_url, int width,
                            int height, int seed, const PromptConfig& promptConfig, bool publish) {
+    auto artwork =
+        ownCopy(id, image_url, thumbnail_url, width, height, seed, promptConfig, publish);
+    if (!artwork)
+        return std::nullopt;
+    keepArtworks({*artwork});
+    return OwnFiles{artwork->imageUrl, artwork->thumbnailUrl};
+}
+
+std::optional<Artwork> ArtworkStore::ownCopy(const QString& id, const QString& image_url,
+                                             const QString& thumbnail_url, int width, int height,
+                                             int seed, const PromptConfig& promptConfig,
+                                             bool publish) {
     const QString imagePath = dataFile(id + QStringLiteral(".jpg"));
     const QString thumbnailPath = dataFile(QStringLiteral("t_") + id + QStringLiteral(".jpg"));
     if (!DataFolder::copy(withoutFilePrefix(image_url), imagePath) ||
@@ -105,19 +117,33 @@ ArtworkStore::AddMyArtwork(const QString& id, QString image_url, QString thumbna
         return std::nullopt;
     const auto* app = AppManager::instance();
     const UserData* user = app ? app->userData.get() : nullptr;
-    const OwnFiles own{FILE_PREFIX + imagePath, FILE_PREFIX + thumbnailPath};
-    UploadToCloudStorageAndSaveToStore(
-        Artwork(id, user ? user->uid : QStringLiteral(""),
-                user ? user->username : QStringLiteral(""), Dates::now(), width, height,
-                QStringLiteral(""), own.imageUrl, own.thumbnailUrl, seed, promptConfig, publish));
-    return own;
+    return Artwork(id, user ? user->uid : QStringLiteral(""),
+                   user ? user->username : QStringLiteral(""), Dates::now(), width, height,
+                   QStringLiteral(""), FILE_PREFIX + imagePath, FILE_PREFIX + thumbnailPath, seed,
+                   promptConfig, publish);
+}
+
+void ArtworkStore::keepArtworks(const std::vector<Artwork>& artworks) {
+    auto stored = myArtworkList();
+    for (const Artwork& artwork : artworks) {
+        const auto same = std::find_if(stored.begin(), stored.end(), [&](const Artwork& entry) {
+            return entry.id == artwork.id;
+        });
+        if (same != stored.end())
+            *same = artwork;
+        else
+            stored.push_back(artwork);
+    }
+    setMyArtworkList(stored);
+    for (const Artwork& artwork : artworks)
+        upload(artwork);
 }
 
 void ArtworkStore::UploadToCloudStorageAndSaveToStore(Artwork artwork) {
-    upload(std::move(artwork), false);
+    keepArtworks({std::move(artwork)});
 }
 
-void ArtworkStore::upload(Artwork artwork, bool isRetry) {
+void ArtworkStore::upload(Artwork artwork) {
     const Artwork local = artwork;
     const QString day = Dates::format(Dates::now(), QStringLiteral("yyyyMMdd"));
     const QString imagePath = LoadImageFromURL::GetCachePathFromURL(artwork.imageUrl);
@@ -128,26 +154,24 @@ void ArtworkStore::upload(Artwork artwork, bool isRetry) {
         Log::error(QStringLiteral("Artwork %1: its picture files are missing, not uploaded")
                        .arg(artwork.id),
                    Log::generation());
-        if (!isRetry)
-            uploaded(local, isRetry);
         return;
     }
     auto* storage = CloudStorageManager::instance();
     if (!storage || !storage->isInitialized()) {
-        uploadFailed(local, QStringLiteral("the file storage is not available"), isRetry);
+        uploadFailed(local, QStringLiteral("the file storage is not available"));
         return;
     }
     artwork.bucketPath = day;
     _uploading.insert(artwork.id);
     QPointer<ArtworkStore> self(this);
     const QString thumbnailTarget = QStringLiteral("thumbnails/%1/t_%2.jpg").arg(day, artwork.id);
-    auto failed = [self, local, isRetry](const QString& error) {
+    auto failed = [self, local](const QString& error) {
         if (self)
-            self->uploadFailed(local, error, isRetry);
+            self->uploadFailed(local, error);
     };
     storage->UploadImage(
         imagePath, QStringLiteral("images/%1/%2.jpg").arg(day, artwork.id),
-        [self, artwork, thumbnailPath, thumbnailTarget, failed, isRetry](const QString& url) {
+        [self, artwork, thumbnailPath, thumbnailTarget, failed](const QString& url) {
             auto* files = CloudStorageManager::instance();
             if (!self || !files)
                 return;
@@ -155,46 +179,36 @@ void ArtworkStore::upload(Artwork artwork, bool isRetry) {
             withImage.imageUrl = url;
             files->UploadImage(
                 thumbnailPath, thumbnailTarget,
-                [self, withImage, isRetry](const QString& thumbnailUrl) {
+                [self, withImage](const QString& thumbnailUrl) {
                     if (!self)
                         return;
                     Artwork done = withImage;
                     done.thumbnailUrl = thumbnailUrl;
-                    self->uploaded(done, isRetry);
+                    self->uploaded(done);
                 },
                 failed);
         },
         failed);
 }
 
-void ArtworkStore::uploaded(const Artwork& artwork, bool isRetry) {
+void ArtworkStore::uploaded(const Artwork& artwork) {
     _uploading.remove(artwork.id);
     auto artworks = myArtworkList();
     const auto stored = std::find_if(artworks.begin(), artworks.end(),
                                      [&](const Artwork& entry) { return entry.id == artwork.id; });
-    if (stored != artworks.end())
-        *stored = artwork;
-    else if (isRetry)
+    if (stored == artworks.end())
         return; // deleted from the gallery while its upload ran
-    else
-        artworks.push_back(artwork);
+    *stored = artwork;
     setMyArtworkList(artworks);
-    if (hasLocalAddress(artwork))
-        return;
     if (auto* documents = DocumentStoreManager::instance())
         documents->AddArtworkToStoreAsync(artwork.id, artwork.ToDictionary());
     // An upload got through: others waiting may get through now too.
     retryPendingUploads(artwork.uid);
 }
 
-void ArtworkStore::uploadFailed(const Artwork& local, const QString& message, bool isRetry) {
+void ArtworkStore::uploadFailed(const Artwork& local, const QString& message) {
     Log::error(message, Log::generation());
     _uploading.remove(local.id);
-    if (!isRetry) {
-        auto artworks = myArtworkList();
-        artworks.push_back(local);
-        setMyArtworkList(artworks);
-    }
     scheduleRetry(local.uid);
 }
 
@@ -207,7 +221,7 @@ void ArtworkStore::retryPendingUploads(const QString& uid) {
             LoadImageFromURL::localFileInsideDataFolder(artwork.thumbnailUrl).size() > 0) {
             Log::info(QStringLiteral("Retrying the uploads of artwork ") + artwork.id,
                       Log::generation());
-            upload(std::move(artwork), true);
+            upload(std::move(artwork));
         }
     }
 }

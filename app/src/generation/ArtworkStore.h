@@ -20,11 +20,12 @@ class UserData;
 // folder, the stored list "artworkList" and the cloud copies (files and
 // documents). One instance, alive for the whole run. Main thread only.
 //
-// An artwork is kept even when its uploads fail: it goes into the list with
-// its local file:// addresses, and its uploads are tried again when a user
-// signs in (so at the next start), after any later upload succeeds (the
-// network is back) and every RETRY_SECONDS while some are waiting. Its
-// document is written once both files are uploaded.
+// An artwork goes into the list with its local file:// addresses before its
+// uploads start, so that no end of the process loses it; a finished upload
+// gives its entry the cloud addresses. Uploads that fail are tried again
+// when a user signs in (so at the next start), after any later upload
+// succeeds (the network is back) and every RETRY_SECONDS while some are
+// waiting. Its document is written once both files are uploaded.
 class ArtworkStore : public QObject {
     Q_OBJECT
 public:
@@ -50,11 +51,21 @@ public:
         QString imageUrl;
         QString thumbnailUrl;
     };
-    // Copies the two picture files under the artwork's names, then uploads
-    // and records it. A missing source file means no artwork (none).
+    // Copies the two picture files under the artwork's names, then records
+    // and uploads it (keepArtworks). A missing source file means no artwork
+    // (none).
     std::optional<OwnFiles> AddMyArtwork(const QString& id, QString image_url,
                                          QString thumbnail_url, int width, int height, int seed,
                                          const PromptConfig& promptConfig, bool publish);
+    // The signed-in user's artwork on its own copies of the two picture files
+    // (file:// addresses); none when a source file is missing. Not recorded.
+    std::optional<Artwork> ownCopy(const QString& id, const QString& image_url,
+                                   const QString& thumbnail_url, int width, int height, int seed,
+                                   const PromptConfig& promptConfig, bool publish);
+    // Records the artworks in the stored list as they are (an entry of the
+    // same id is replaced, never doubled) and commits the preference store,
+    // with whatever else is pending there, before their uploads start.
+    void keepArtworks(const std::vector<Artwork>& artworks);
     void UploadToCloudStorageAndSaveToStore(Artwork artwork);
 
     // Imports a picture file of the device as a published artwork with the
@@ -84,9 +95,10 @@ public:
     int uploadsUnderWay() const { return int(_uploading.size()); }
 
 private:
-    void upload(Artwork artwork, bool isRetry);
-    void uploaded(const Artwork& artwork, bool isRetry);
-    void uploadFailed(const Artwork& local, const QString& message, bool isRetry);
+    // The artwork's entry is in the list already; its uploads replace it.
+    void upload(Artwork artwork);
+    void uploaded(const Artwork& artwork);
+    void uploadFailed(const Artwork& local, const QString& message);
     void scheduleRetry(const QString& uid);
     Routine RetryLater(QString uid);
     QString signedInUid() const;

@@ -5,6 +5,7 @@
 #include "core/AppManager.h"
 #include "core/RemoteConfigManager.h"
 #include "core/SingleInstance.h"
+#include "core/UserData.h"
 #include "generation/ArtworkStore.h"
 #include "generation/BackEndCalls.h"
 #include "generation/OffMainThread.h"
@@ -38,25 +39,52 @@ GenerationPipeline::GenerationPipeline(QObject* parent)
     if (s_instance != this)
         return;
     // Jobs are followed while someone is signed in: the first sign-in of a
-    // run takes up the stored ones, a sign-out stops following them. Watched
-    // per frame on AppManager's user, which the login screen sets only after
-    // its own sign-in routine, and whose sign-out event screens take over.
-    Engine::instance().onFrame(this, [this] {
-        const auto* app = AppManager::instance();
-        const bool signedIn = app && app->userData;
-        if (std::exchange(m_following, signedIn) == signedIn)
-            return;
-        if (signedIn) {
-            resumeStoredJobs();
-            return;
-        }
-        m_shown = nullptr;
-        for (GenerationJob* job : m_jobs->list())
-            Engine::instance().stopRoutines(job);
+    // run takes up the stored ones, a sign-out stops following them. The
+    // services' events say when, since screens take the others over.
+    const QPointer<GenerationPipeline> self(this);
+    m_signedInListener = AuthManager::onSignedIn.subscribe([self](const UserData& user) {
+        if (self)
+            self->signedIn(user.uid);
     });
+    m_signedOutListener = AuthManager::onSignedOut.subscribe([self] {
+        if (self)
+            self->signedOut();
+    });
+    // Made while someone is signed in already: their jobs are followed now.
+    if (const auto* app = AppManager::instance(); app && app->userData)
+        signedIn(app->userData->uid);
 }
 
-GenerationPipeline::~GenerationPipeline() = default;
+GenerationPipeline::~GenerationPipeline() {
+    AuthManager::onSignedIn.unsubscribe(m_signedInListener);
+    AuthManager::onSignedOut.unsubscribe(m_signedOutListener);
+}
+
+void GenerationPipeline::signedIn(const QString& uid) {
+    Engine::instance().stopRoutines(this);
+    Engine::instance().startRoutine(this, FollowJobsOnceHeld(uid));
+}
+
+Routine GenerationPipeline::FollowJobsOnceHeld(QString uid) {
+    // The artworks the jobs land take their owner from AppManager's user,
+    // which the login screen sets a frame after the sign-in.
+    const WaitUntil untilHeld{[uid] {
+        const auto* app = AppManager::instance();
+        return app && app->userData && app->userData->uid == uid;
+    }};
+    co_await untilHeld;
+    if (!std::exchange(m_following, true))
+        resumeStoredJobs();
+}
+
+void GenerationPipeline::signedOut() {
+    Engine::instance().stopRoutines(this);
+    if (!std::exchange(m_following, false))
+        return;
+    m_shown = nullptr;
+    for (GenerationJob* job : m_jobs->list())
+        Engine::instance().stopRoutines(job);
+}
 
 GenerationPipeline* GenerationPipeline::instance() {
     return s_instance;
@@ -225,10 +253,12 @@ Routine GenerationPipeline::SendJob(GenerationJob* job, const char* path, Call& 
     // The self-hosted back end keeps the job under the app's id from the
     // moment it arrives, so the job is stored before it leaves.
     changed(job);
-    co_await PostWithFreshToken(QLatin1String(path), *body, call);
+    co_await PostWithFreshToken(QLatin1String(path), *body, call,
+                                [job] { return !job->cancelRequested(); });
     if (call.succeeded())
         co_return;
-    if (call.request && call.request->responseCode() == 409 && job->cancelRequested()) {
+    // Cancelled before it left, or refused by the back end for the cancel.
+    if (job->cancelRequested() && (!call.request || call.request->responseCode() == 409)) {
         cancelled(job);
         co_return;
     }
@@ -240,7 +270,8 @@ Routine GenerationPipeline::SendJob(GenerationJob* job, const char* path, Call& 
     fail(job, call.error);
 }
 
-Routine GenerationPipeline::PostWithFreshToken(QString path, QByteArray body, Call& call) {
+Routine GenerationPipeline::PostWithFreshToken(QString path, QByteArray body, Call& call,
+                                               std::function<bool()> stillWanted) {
     const QPointer<AuthManager> auth = AuthManager::instance();
     if (!auth) {
         call.error = QStringLiteral("Nobody is signed in");
@@ -258,6 +289,8 @@ Routine GenerationPipeline::PostWithFreshToken(QString path, QByteArray body, Ca
         Log::error(call.error, Log::generation());
         co_return;
     }
+    if (stillWanted && !stillWanted())
+        co_return;
     call.request = WebRequest::post(BackEndCalls::backEndUrl(AiData::CLOUD_FUNCTION_BASE_URL, path),
                                     body, BackEndCalls::requestHeaders(*token));
     call.request->limitReplyBytes(replyLimits.replyBytes);
@@ -279,17 +312,21 @@ Routine GenerationPipeline::FinishJob(GenerationJob* job, AiData::StableDiffusio
                             decoded->firstProblem + u'.');
         co_return;
     }
-    // Finished is stored with the first artwork's commit, so a restart in
-    // between never lands the pictures a second time.
     job->setStatus(GenerationJob::Status::Finished);
     if (job->cancelRequested())
         job->setNote(CANCEL_TOO_LATE_NOTE);
-    if (job == m_shown) {
-        keepPictures(job->config(), *decoded, job);
+    const bool shown = job == m_shown;
+    const std::vector<Artwork> artworks =
+        shown ? keepPictures(job->config(), *decoded, job) : unshownArtworks(job, *decoded);
+    // The job's end and its artworks go into one commit: whenever the app is
+    // killed, the store holds either a job still to follow (its pictures are
+    // fetched again at the next start) or a finished one whose artworks are
+    // all listed, never one without the other.
+    m_jobs->record();
+    if (auto* store = ArtworkStore::instance())
+        store->keepArtworks(artworks);
+    if (shown)
         AppManager::instance()->SetState(AppManager::State::EDITING_IMAGE);
-    } else {
-        LandUnshown(job, *decoded);
-    }
     ended(job);
 }
 

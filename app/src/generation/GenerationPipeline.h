@@ -80,7 +80,8 @@ public:
     void open(GenerationJob* job);
     // Follows each unfinished job again, as if the app had never closed (the
     // first time in a run, from the stored list); runs when a user has
-    // signed in, and again after a sign-out and the next sign-in.
+    // signed in and AppManager holds them, and again after a sign-out and
+    // the next sign-in.
     void resumeStoredJobs();
     // Whether a finished job of that type shows its input picture in front
     // of its results.
@@ -107,8 +108,10 @@ public:
 
     // The token step, then the POST to `path` under the back end's base URL;
     // the outcome lands in `call`. The reply is refused past
-    // replyLimits.replyBytes.
-    Routine PostWithFreshToken(QString path, QByteArray body, Call& call);
+    // replyLimits.replyBytes. `stillWanted`, when given, is asked once the
+    // token is there: false sends nothing (`call` then holds no request).
+    Routine PostWithFreshToken(QString path, QByteArray body, Call& call,
+                               std::function<bool()> stillWanted = {});
     // Logs a failed call (the request's description, then the error text)
     // and keeps the description in "error.txt" when asked.
     static void logFailure(const Call& call, bool writeFile);
@@ -126,6 +129,12 @@ signals:
     void serverUnreachableChanged();
 
 private:
+    // A sign-in's jobs are followed once AppManager holds the user; the wait
+    // is the one routine the pipeline owns itself (a job owns its others).
+    void signedIn(const QString& uid);
+    Routine FollowJobsOnceHeld(QString uid);
+    // Stops following the jobs (and a sign-in's wait); they stay listed.
+    void signedOut();
     // Sends the job now, or leaves it waiting for its turn on the self-hosted
     // route.
     void startJob(GenerationJob* job);
@@ -145,8 +154,9 @@ private:
     // The job request of either route: clears the task id, builds and writes
     // the job, posts it with a fresh token. A job that cannot be built or
     // sent ends failed ("error.txt" written for a failed request), one the
-    // user cancelled meanwhile ends cancelled; `call` has a reply to read
-    // only when it succeeded.
+    // user cancelled meanwhile ends cancelled (never sent when the cancel
+    // came while the token was on its way); `call` has a reply to read only
+    // when it succeeded.
     Routine SendJob(GenerationJob* job, const char* path, Call& call);
     // A job service's reply (hosted, or a self-hosted result) read off the
     // main thread into `reply`; none, logged, when it cannot be read. The
@@ -160,12 +170,14 @@ private:
     // The pictures of a finished job decoded off the main thread, then kept;
     // the job ends finished, or failed when not one of them can be used.
     Routine FinishJob(GenerationJob* job, AiData::StableDiffusionImageData data);
-    // Keeps the pictures of a job that ended unshown as artworks.
-    void LandUnshown(GenerationJob* job, const ReplyPictures::Decoded& decoded);
-    // The shared part of HandleResponseComplete: the pictures written and kept
-    // under `config`, the preview list filled.
-    void keepPictures(const PromptConfig& config, const ReplyPictures::Decoded& decoded,
-                      GenerationJob* job);
+    // The artworks of a job that ended unshown, on their own files, for the
+    // caller to keep; the viewer's files are left alone.
+    std::vector<Artwork> unshownArtworks(GenerationJob* job, const ReplyPictures::Decoded& decoded);
+    // The shared part of HandleResponseComplete: the pictures written, the
+    // preview list filled, and the artworks they became under `config` (on
+    // their own files) returned for the caller to keep.
+    std::vector<Artwork> keepPictures(const PromptConfig& config,
+                                      const ReplyPictures::Decoded& decoded, GenerationJob* job);
 
     // Builds the job's record, logs it and writes "request.txt"; none (the
     // job already failed) when it cannot be built.
@@ -196,6 +208,8 @@ private:
     // whether the stored list was read this run.
     bool m_following = false;
     bool m_storeRead = false;
+    int m_signedInListener = 0;
+    int m_signedOutListener = 0;
 };
 
 } // namespace Tavelo

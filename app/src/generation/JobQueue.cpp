@@ -54,12 +54,16 @@ QList<GenerationJob*> JobQueue::load() {
 }
 
 void JobQueue::store() {
+    record();
+    PreferenceStore::instance().save();
+}
+
+void JobQueue::record() {
     Json records = Json::array();
     for (const GenerationJob* job : m_jobs)
         records.push_back(job->toJson());
-    auto& preferences = PreferenceStore::instance();
-    preferences.setString(QLatin1String(KEY_JOBS), QString::fromStdString(dumpJson(records)));
-    preferences.save();
+    PreferenceStore::instance().setString(QLatin1String(KEY_JOBS),
+                                          QString::fromStdString(dumpJson(records)));
 }
 
 GenerationJob* JobQueue::find(const QString& id) const {

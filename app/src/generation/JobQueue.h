@@ -35,6 +35,9 @@ public:
     // Writes the list and commits the preference store: called on every
     // change of a job's status, so what is stored is what the user saw last.
     void store();
+    // Writes the list without committing it: the next commit of the
+    // preference store carries it, with whatever else it commits.
+    void record();
 
     const QList<GenerationJob*>& list() const { return m_jobs; }
     GenerationJob* find(const QString& id) const;

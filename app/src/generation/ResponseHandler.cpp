@@ -29,11 +29,16 @@ void GenerationPipeline::HandleResponseComplete(RequestType requestType,
                                                 const ReplyPictures::Decoded& decoded) {
     // The artworks keep a copy: later edits of the live configuration must
     // not reach them.
-    keepPictures(*AppManager::instance()->getPromptConfig(requestType), decoded, nullptr);
+    const auto artworks =
+        keepPictures(*AppManager::instance()->getPromptConfig(requestType), decoded, nullptr);
+    if (auto* store = ArtworkStore::instance())
+        store->keepArtworks(artworks);
 }
 
-void GenerationPipeline::keepPictures(const PromptConfig& config,
-                                      const ReplyPictures::Decoded& decoded, GenerationJob* job) {
+std::vector<Artwork> GenerationPipeline::keepPictures(const PromptConfig& config,
+                                                      const ReplyPictures::Decoded& decoded,
+                                                      GenerationJob* job) {
+    std::vector<Artwork> kept;
     auto* app = AppManager::instance();
     const UserData* user = app->userData.get();
     const QString uid = user ? user->uid : QStringLiteral("");
@@ -59,13 +64,14 @@ void GenerationPipeline::keepPictures(const PromptConfig& config,
         // never kept. A kept picture is shown from the artwork's own files,
         // so that what is sent on from the viewer outlives the next job.
         if ((single || n > 0) && ArtworkStore::instance()) {
-            if (const auto own = ArtworkStore::instance()->AddMyArtwork(
-                    id, imageUrl, thumbnailUrl, picture.width(), picture.height(), seed, config,
-                    false)) {
+            if (auto own =
+                    ArtworkStore::instance()->ownCopy(id, imageUrl, thumbnailUrl, picture.width(),
+                                                      picture.height(), seed, config, false)) {
                 imageUrl = own->imageUrl;
                 thumbnailUrl = own->thumbnailUrl;
                 if (job)
                     job->addArtwork(id, thumbnailUrl);
+                kept.push_back(std::move(*own));
             }
         }
         app->previewArtworkList.emplace_back(id, uid, username, Dates::now(), picture.width(),
@@ -81,12 +87,15 @@ void GenerationPipeline::keepPictures(const PromptConfig& config,
                                         input, 0, config, false);
         app->previewArtworkIndex = 1;
     }
+    return kept;
 }
 
-void GenerationPipeline::LandUnshown(GenerationJob* job, const ReplyPictures::Decoded& decoded) {
+std::vector<Artwork> GenerationPipeline::unshownArtworks(GenerationJob* job,
+                                                         const ReplyPictures::Decoded& decoded) {
+    std::vector<Artwork> kept;
     auto* store = ArtworkStore::instance();
     if (!store)
-        return;
+        return kept;
     // Files of the job's own: the scratch files may be what the viewer shows.
     const QDir folder(DataFolder::path());
     const bool single = decoded.considered == 1;
@@ -100,14 +109,17 @@ void GenerationPipeline::LandUnshown(GenerationJob* job, const ReplyPictures::De
         if (DataFolder::writeBytes(imagePath, bytes) &&
             DataFolder::writeBytes(thumbnailPath, thumbnailJpeg)) {
             const QString id = newGuid();
-            if (const auto own = store->AddMyArtwork(id, FILE_PREFIX + imagePath,
-                                                     FILE_PREFIX + thumbnailPath, picture.width(),
-                                                     picture.height(), seed, job->config(), false))
+            if (auto own =
+                    store->ownCopy(id, FILE_PREFIX + imagePath, FILE_PREFIX + thumbnailPath,
+                                   picture.width(), picture.height(), seed, job->config(), false)) {
                 job->addArtwork(id, own->thumbnailUrl);
+                kept.push_back(std::move(*own));
+            }
         }
         QFile::remove(imagePath);
         QFile::remove(thumbnailPath);
     }
+    return kept;
 }
 
 } // namespace Tavelo

@@ -5,28 +5,17 @@
 // data then lands the first and third jobs' pictures exactly once, and the
 // second's never.
 //
-// The first run is this test program again, in a process of its own, running
-// only the ChildRun test below with the servers' address and its data folder
-// in the environment; the servers stay with the parent.
+// The first run is the ChildRun test below, in a process of its own
+// (KilledFirstRun).
 
 #include "e2e/AppInWindow.h"
+#include "e2e/KilledFirstRun.h"
 #include "generation/GenerationPipeline.h"
-
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <csignal>
 
 namespace Tavelo::Testing {
 namespace {
 
 using Status = GenerationJob::Status;
-
-const char* const CHILD_DATA = "MUREVA_JOBS_CHILD_DATA";
-const char* const CHILD_CLOUD = "MUREVA_JOBS_CHILD_CLOUD";
-const char* const CHILD_SELF_HOSTED = "MUREVA_JOBS_CHILD_SELF_HOSTED";
-// Written by the first run once the third job runs.
-const QString THIRD_RUNS = QStringLiteral("third-runs");
 
 const QString FIRST = QStringLiteral("alpha fox in the snow");
 const QString SECOND = QStringLiteral("beta owl at night");
@@ -65,11 +54,11 @@ protected:
 // The first run: what a user does before the app is killed. Skipped unless
 // the test below started it.
 TEST_F(JobsAcrossAKill, ChildRun) {
-    const QString data = qEnvironmentVariable(CHILD_DATA);
+    const QString data = KilledFirstRun::dataFolder();
     if (data.isEmpty())
         GTEST_SKIP() << "the first run of TheAppKilledWhileTheThirdRunsLosesNoJob";
     useDataFolder(data);
-    ASSERT_NO_FATAL_FAILURE(openApp(QUrl(qEnvironmentVariable(CHILD_CLOUD))));
+    ASSERT_NO_FATAL_FAILURE(openApp(KilledFirstRun::cloudUrl()));
     ASSERT_TRUE(reaches(AppManager::LOGIN_SCREEN));
     ASSERT_NO_FATAL_FAILURE(signInAsGuest());
     ASSERT_TRUE(input->tap(QStringLiteral("Text")));
@@ -94,9 +83,7 @@ TEST_F(JobsAcrossAKill, ChildRun) {
     EXPECT_EQ(statusOf(FIRST), Status::Finished);
     ASSERT_TRUE(runPaced([&] { return statusOf(THIRD) == Status::Running; }, 120))
         << int(statusOf(THIRD));
-    QFile marker(QDir(data).filePath(THIRD_RUNS));
-    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
-    marker.close();
+    ASSERT_NO_FATAL_FAILURE(KilledFirstRun::markReady());
     // Runs on until it is killed.
     runPaced([] { return false; }, 120);
     ADD_FAILURE() << "not killed";
@@ -108,26 +95,8 @@ TEST_P(JobsAcrossAKillTest, TheAppKilledWhileTheThirdRunsLosesNoJob) {
     const bool selfHosted = GetParam();
     ASSERT_NO_FATAL_FAILURE(startServers(selfHosted, STEP_MS));
     QTemporaryDir deviceData;
-    QProcess firstRun;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(CHILD_DATA), deviceData.path());
-    environment.insert(QLatin1String(CHILD_CLOUD), cloud->url().toString());
-    environment.insert(QLatin1String(CHILD_SELF_HOSTED), selfHosted ? "1" : "0");
-    firstRun.setProcessEnvironment(environment);
-    firstRun.setProcessChannelMode(QProcess::ForwardedChannels);
-    firstRun.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=JobsAcrossAKill.ChildRun")});
-    ASSERT_TRUE(firstRun.waitForStarted());
-    const QString marker = QDir(deviceData.path()).filePath(THIRD_RUNS);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(marker) && firstRun.state() == QProcess::Running &&
-           waited.elapsed() < 300'000)
-        firstRun.waitForFinished(100);
-    ASSERT_TRUE(QFile::exists(marker)) << "the first run ended before its third job ran";
-    ::kill(pid_t(firstRun.processId()), SIGKILL);
-    ASSERT_TRUE(firstRun.waitForFinished());
-    EXPECT_EQ(firstRun.exitStatus(), QProcess::CrashExit);
+    ASSERT_NO_FATAL_FAILURE(KilledFirstRun::run(QStringLiteral("JobsAcrossAKill.ChildRun"),
+                                                deviceData.path(), cloud->url()));
 
     // The second run signs in with the stored session and takes the jobs up.
     useDataFolder(deviceData.path());

@@ -1,7 +1,8 @@
 // The job queue's ends that a user cannot bring about on purpose: a cancel
-// that reaches a job just as it finished, a stored job the back end no
-// longer has, a self-hosted batch whose server's progress starts again for
-// each picture, and the back end's per-user limit.
+// that reaches a job just as it finished, or before the job left the app, a
+// stored job the back end no longer has, jobs across a sign-out and the next
+// sign-in, a self-hosted batch whose server's progress starts again for each
+// picture, and the back end's per-user limit.
 
 #include "pipeline/ScriptedBackEnd.h"
 #include "support/PipelineFixture.h"
@@ -15,15 +16,20 @@ namespace {
 using Status = GenerationJob::Status;
 using Reply = ScriptedBackEnd::Reply;
 
-QByteArray completedReply() {
+// A diffusion server's answer with one picture, as the self-hosted route
+// relays it and the hosted job service holds it as its output.
+QByteArray picturesReply() {
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return R"({"id":"job-1","status":"COMPLETED","output":{"images":[")" + png.toBase64() +
-           R"("],"parameters":{},"info":"{}"}})";
+    return R"({"images":[")" + png.toBase64() + R"("],"parameters":{},"info":"{}"})";
+}
+
+QByteArray completedReply() {
+    return R"({"id":"job-1","status":"COMPLETED","output":)" + picturesReply() + "}";
 }
 
 class JobQueueTest : public PipelineFixture {
@@ -118,6 +124,75 @@ INSTANTIATE_TEST_SUITE_P(Routes, StoredJobTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& route) {
                              return route.param ? "SelfHosted" : "Hosted";
                          });
+
+class CancelBeforeSendingTest : public JobQueueTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CancelBeforeSendingTest, AJobCancelledWhileItsTokenIsOnItsWayIsNeverSent) {
+    const bool selfHosted = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startServers(selfHosted));
+    pace = 200;
+    // Had the job gone out, it would have been answered as if it ran.
+    ScriptedBackEnd backEnd([&](int, const QByteArray& body) {
+        if (body.contains("lighthouse"))
+            return Reply{200, selfHosted ? picturesReply()
+                                         : QByteArray(R"({"id":"job-1","status":"IN_QUEUE"})")};
+        return Reply{404, R"({"error":{"code":"not-found","message":"no such job"}})"};
+    });
+    ASSERT_NO_FATAL_FAILURE(bringUp(QUrl(backEnd.baseUrl())));
+    config(RequestType::TXT2IMG);
+    pipeline->GenerateImage(RequestType::TXT2IMG);
+    GenerationJob* job = pipeline->shownJob();
+    ASSERT_EQ(job->status(), Status::Sent);
+    pipeline->cancel(job);
+    ASSERT_TRUE(waitForJobEnd());
+    EXPECT_EQ(job->status(), Status::Cancelled) << job->statusText().toStdString();
+    EXPECT_EQ(app->state(), AppManager::State::CREATE_IMAGE_ERROR);
+    EXPECT_EQ(app->server_error_msg, QStringLiteral("The job was cancelled"));
+    engine->advance(10 * GenerationPipeline::POLL_DELAY_SECONDS);
+    ASSERT_TRUE(waitForUploads());
+    EXPECT_EQ(artworks(), 0);
+    for (const QByteArray& request : backEnd.requests)
+        EXPECT_FALSE(request.contains("lighthouse")) << request.left(200).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, CancelBeforeSendingTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& route) {
+                             return route.param ? "SelfHosted" : "Hosted";
+                         });
+
+TEST_F(JobQueueTest, ASignOutStopsFollowingJobsAndTheNextSignInTakesThemUp) {
+    ASSERT_NO_FATAL_FAILURE(startServers(false));
+    pace = 200;
+    bool finish = false;
+    ScriptedBackEnd backEnd([&](int index, const QByteArray&) {
+        if (index == 0)
+            return Reply{200, R"({"id":"job-1","status":"IN_QUEUE"})"};
+        return finish ? Reply{200, completedReply()}
+                      : Reply{200, R"({"id":"job-1","status":"IN_PROGRESS"})"};
+    });
+    ASSERT_NO_FATAL_FAILURE(bringUp(QUrl(backEnd.baseUrl())));
+    GenerationJob* job = startUnshown();
+    ASSERT_TRUE(runPaced([&] { return job->status() == Status::Running; }));
+
+    const auto signedOut = std::make_shared<bool>(false);
+    const int listener = AuthManager::onSignedOut.subscribe([signedOut] { *signedOut = true; });
+    auth->OnCommonLogout();
+    ASSERT_TRUE(waitFor([&] { return *signedOut; }));
+    AuthManager::onSignedOut.unsubscribe(listener);
+    const auto polls = backEnd.requests.size();
+    engine->advance(10 * GenerationPipeline::POLL_DELAY_SECONDS);
+    EXPECT_EQ(backEnd.requests.size(), polls);
+    EXPECT_EQ(job->status(), Status::Running);
+
+    finish = true;
+    app->userData.reset();
+    auth->OnGuestLogin();
+    ASSERT_TRUE(runPaced([&] { return !job->unfinished(); }));
+    EXPECT_EQ(job->status(), Status::Finished) << job->statusText().toStdString();
+    ASSERT_TRUE(waitForUploads());
+    EXPECT_EQ(artworks(), 1);
+    EXPECT_EQ(store->myArtworkList().front().uid, app->userData->uid);
+}
 
 TEST_F(JobQueueTest, ASelfHostedBatchsProgressNeverGoesBack) {
     ASSERT_NO_FATAL_FAILURE(startServers(true, 40));

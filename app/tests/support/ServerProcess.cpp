@@ -79,9 +79,15 @@ void ServerProcess::kill() {
     _process.waitForFinished(5000);
 }
 
+void ServerProcess::resume() {
+    if (_process.state() != QProcess::NotRunning)
+        ::kill(pid_t(_process.processId()), SIGCONT);
+}
+
 void ServerProcess::stop() {
     if (_process.state() == QProcess::NotRunning)
         return;
+    resume(); // a stopped process would not see the SIGTERM
     _process.terminate();
     if (!_process.waitForFinished(5000)) {
         _process.kill();

@@ -20,6 +20,10 @@ public:
     QUrl url() const { return _url; }
     void stop(); // SIGTERM: the server finishes what it is doing
     void kill(); // SIGKILL: connections break off
+    qint64 processId() const { return _process.processId(); }
+    // SIGCONT after a SIGSTOP (which anyone may send the process: while
+    // stopped, it accepts connections and reads nothing of them).
+    void resume();
 
     // The build's tavelo-cloud and diffusion-preview.
     static QString cloudBinary();
