@@ -1,11 +1,11 @@
-// How long a start with 20 unfinished jobs in the store takes to poll every
-// one of them once: from the pipeline's first frame with a signed-in user
-// (it reads the stored list there) until each job's first poll has been
-// answered, against a local tavelo-cloud on loopback. The stored jobs name
-// ids the back end does not hold, so each first answer is also its last
-// (dropped as no longer available) and the round ends with it. Frames run
-// back to back on the manual clock; each round is a fresh pipeline, as a
-// fresh start of the app is.
+// How long a start with 20 unfinished jobs in the store takes to settle
+// every one of them: from the pipeline's first frame with a signed-in user
+// (it reads the stored list there) until each job is answered for, against
+// a local tavelo-cloud on loopback. The stored jobs name ids the back end
+// does not hold, so the back end's list of the user's jobs drops them all
+// as no longer available, without a poll each, and the round ends there.
+// Frames run back to back on the manual clock; each round is a fresh
+// pipeline, as a fresh start of the app is.
 
 #include "accounts/AuthManager.h"
 #include "core/AppManager.h"
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
             return job->status() == GenerationJob::Status::Unavailable;
         });
         if (!polled || !answered) {
-            std::fprintf(stderr, "round %d: not every job's poll was answered\n", round);
+            std::fprintf(stderr, "round %d: not every job was answered for\n", round);
             return 1;
         }
         rounds.push_back(ms);
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         engine.runFrames(2);
     }
     std::sort(rounds.begin(), rounds.end());
-    std::printf("start with %d unfinished jobs stored to every job polled once, %d rounds: "
+    std::printf("start with %d unfinished jobs stored to every job answered for, %d rounds: "
                 "median %.1f ms, min %.1f ms, max %.1f ms\n",
                 JOBS, ROUNDS, rounds[rounds.size() / 2], rounds.front(), rounds.back());
     AuthManager::ClearAllListener();

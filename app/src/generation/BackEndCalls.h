@@ -15,6 +15,7 @@ namespace Tavelo::BackEndCalls {
 inline constexpr const char* PATH_RUN_RUNPOD = "run_runpod"; // hosted job service
 inline constexpr const char* PATH_RUN = "run";               // self-hosted diffusion server
 inline constexpr const char* PATH_PNG_INFO = "sdapi/v1/png-info";
+inline constexpr const char* PATH_JOBS = "jobs"; // GET: the user's jobs on both routes
 inline constexpr int DIFFUSION_SERVER_PORT = 7860;
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;

@@ -60,32 +60,6 @@ GenerationPipeline::~GenerationPipeline() {
     AuthManager::onSignedOut.unsubscribe(m_signedOutListener);
 }
 
-void GenerationPipeline::signedIn(const QString& uid) {
-    Engine::instance().stopRoutines(this);
-    Engine::instance().startRoutine(this, FollowJobsOnceHeld(uid));
-}
-
-Routine GenerationPipeline::FollowJobsOnceHeld(QString uid) {
-    // The artworks the jobs land take their owner from AppManager's user,
-    // which the login screen sets a frame after the sign-in.
-    const WaitUntil untilHeld{[uid] {
-        const auto* app = AppManager::instance();
-        return app && app->userData && app->userData->uid == uid;
-    }};
-    co_await untilHeld;
-    if (!std::exchange(m_following, true))
-        resumeStoredJobs();
-}
-
-void GenerationPipeline::signedOut() {
-    Engine::instance().stopRoutines(this);
-    if (!std::exchange(m_following, false))
-        return;
-    m_shown = nullptr;
-    for (GenerationJob* job : m_jobs->list())
-        Engine::instance().stopRoutines(job);
-}
-
 GenerationPipeline* GenerationPipeline::instance() {
     return s_instance;
 }
@@ -189,41 +163,6 @@ void GenerationPipeline::open(GenerationJob* job) {
     app->LoadScene(AppManager::EDIT_ARTWORK_SCREEN);
 }
 
-void GenerationPipeline::resumeStoredJobs() {
-    // The stored list is read once a run; after a sign-out the jobs in
-    // memory are the stored ones, their routines stopped. Jobs started in
-    // this run before the first sign-in are followed already.
-    const QList<GenerationJob*> resumed =
-        std::exchange(m_storeRead, true) ? m_jobs->list() : m_jobs->load();
-    for (GenerationJob* job : resumed) {
-        switch (job->status()) {
-        case GenerationJob::Status::Waiting:
-            break; // started in turn below
-        case GenerationJob::Status::Sent:
-        case GenerationJob::Status::Queued:
-        case GenerationJob::Status::Running:
-            Log::info(QStringLiteral("Resuming job ") + job->id(), Log::generation());
-            if (!job->selfHosted()) {
-                if (job->remoteId().isEmpty())
-                    unavailable(job); // never answered before the app closed
-                else
-                    Engine::instance().startRoutine(job, CheckProgressRunpod(job, 0, 0));
-            } else {
-                Engine::instance().startRoutine(job, CheckResultLocal(job, 0, 0));
-                Engine::instance().startRoutine(job, CheckProgressLocal(job, 0));
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    // Waiting self-hosted jobs start once no sent one of theirs is followed.
-    startNextSelfHostedTurn();
-    for (GenerationJob* job : resumed)
-        if (!job->selfHosted() && job->status() == GenerationJob::Status::Waiting)
-            startJob(job);
-}
-
 std::optional<QByteArray> GenerationPipeline::jobBody(GenerationJob* job) {
     auto parameters = job->config().GenerateRequestParameters();
     if (!parameters) {
@@ -272,6 +211,11 @@ Routine GenerationPipeline::SendJob(GenerationJob* job, const char* path, Call& 
 
 Routine GenerationPipeline::PostWithFreshToken(QString path, QByteArray body, Call& call,
                                                std::function<bool()> stillWanted) {
+    co_await RequestWithFreshToken(std::move(path), std::move(body), call, std::move(stillWanted));
+}
+
+Routine GenerationPipeline::RequestWithFreshToken(QString path, std::optional<QByteArray> body,
+                                                  Call& call, std::function<bool()> stillWanted) {
     const QPointer<AuthManager> auth = AuthManager::instance();
     if (!auth) {
         call.error = QStringLiteral("Nobody is signed in");
@@ -291,8 +235,9 @@ Routine GenerationPipeline::PostWithFreshToken(QString path, QByteArray body, Ca
     }
     if (stillWanted && !stillWanted())
         co_return;
-    call.request = WebRequest::post(BackEndCalls::backEndUrl(AiData::CLOUD_FUNCTION_BASE_URL, path),
-                                    body, BackEndCalls::requestHeaders(*token));
+    const QUrl url = BackEndCalls::backEndUrl(AiData::CLOUD_FUNCTION_BASE_URL, path);
+    const auto headers = BackEndCalls::requestHeaders(*token);
+    call.request = body ? WebRequest::post(url, *body, headers) : WebRequest::get(url, headers);
     call.request->limitReplyBytes(replyLimits.replyBytes);
     co_await *call.request;
     if (!call.succeeded())

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -78,11 +79,6 @@ public:
     void retry(GenerationJob* job);
     // Opens a finished job's artworks in the viewer.
     void open(GenerationJob* job);
-    // Follows each unfinished job again, as if the app had never closed (the
-    // first time in a run, from the stored list); runs when a user has
-    // signed in and AppManager holds them, and again after a sign-out and
-    // the next sign-in.
-    void resumeStoredJobs();
     // Whether a finished job of that type shows its input picture in front
     // of its results.
     static bool ShowsInputPicture(RequestType requestType);
@@ -135,6 +131,19 @@ private:
     Routine FollowJobsOnceHeld(QString uid);
     // Stops following the jobs (and a sign-in's wait); they stay listed.
     void signedOut();
+    // Follows each unfinished job again, as if the app had never closed (the
+    // first time in a run, from the stored list); runs when a user has
+    // signed in and AppManager holds them, and again after a sign-out and
+    // the next sign-in. A job the back end does not list among the user's
+    // is no longer available, without a poll of its own.
+    Routine ResumeStoredJobs();
+    // The ids of the user's jobs the back end lists (GET jobs) into
+    // `listed`; none when the list cannot be had (a back end without the
+    // route, no answer), and each job's own poll then tells.
+    Routine ListBackEndJobs(std::optional<QSet<QString>>& listed);
+    // PostWithFreshToken, or a GET without a body.
+    Routine RequestWithFreshToken(QString path, std::optional<QByteArray> body, Call& call,
+                                  std::function<bool()> stillWanted);
     // Sends the job now, or leaves it waiting for its turn on the self-hosted
     // route.
     void startJob(GenerationJob* job);
@@ -204,8 +213,8 @@ private:
     JobQueue* m_jobs;
     QPointer<GenerationJob> m_shown;
     bool m_serverUnreachable = false;
-    // Whether the unfinished jobs are followed (someone is signed in), and
-    // whether the stored list was read this run.
+    // Whether the unfinished jobs are followed (someone is signed in and
+    // they were taken up), and whether the stored list was read this run.
     bool m_following = false;
     bool m_storeRead = false;
     int m_signedInListener = 0;

@@ -1,5 +1,6 @@
 #include "e2e/AppInWindow.h"
 
+#include "e2e/KilledFirstRun.h"
 #include "generation/AiData.h"
 #include "platform/ItemLocator.h"
 #include "platform/SceneRegistry.h"
@@ -49,6 +50,18 @@ void AppInWindow::signInAsGuest() {
     ASSERT_TRUE(input->tap(QStringLiteral("Continue as guest")));
     ASSERT_TRUE(waitFor([this] { return manager() && manager()->userData != nullptr; }));
     ASSERT_TRUE(reaches(manager()->GetDefaultGenerationScreen())) << screen().toStdString();
+}
+
+void AppInWindow::openAsFirstRun(const QString& prompt, const QString& pictures) {
+    useDataFolder(KilledFirstRun::dataFolder());
+    ASSERT_NO_FATAL_FAILURE(openApp(KilledFirstRun::cloudUrl()));
+    ASSERT_TRUE(reaches(AppManager::LOGIN_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(signInAsGuest());
+    ASSERT_TRUE(input->tap(QStringLiteral("Text")));
+    ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
+    ASSERT_NO_FATAL_FAILURE(replacePrompt(prompt));
+    ASSERT_TRUE(input->tap(QStringLiteral("Advanced settings")));
+    ASSERT_TRUE(input->tap(pictures));
 }
 
 void AppInWindow::replacePrompt(const QString& prompt) {

@@ -34,6 +34,10 @@ protected:
     void useDataFolder(const QString& folder);
     // Taps "Continue as guest" and waits for the first generation screen.
     void signInAsGuest();
+    // The first run of a KilledFirstRun child: the app on the child's data
+    // and back end, a guest signed in, the text form holding `prompt` with
+    // `pictures` (the choice's text, "Pictures: 4") chosen.
+    void openAsFirstRun(const QString& prompt, const QString& pictures);
 
     // Taps the prompt field and types `prompt` over what it holds.
     void replacePrompt(const QString& prompt);

@@ -56,18 +56,9 @@ protected:
 
 // The first run, skipped unless the test below started it.
 TEST_F(ArtworksAcrossAKill, ChildRun) {
-    const QString data = KilledFirstRun::dataFolder();
-    if (data.isEmpty())
+    if (KilledFirstRun::dataFolder().isEmpty())
         GTEST_SKIP() << "the first run of AJobsArtworksOutliveAKillDuringTheirUploads";
-    useDataFolder(data);
-    ASSERT_NO_FATAL_FAILURE(openApp(KilledFirstRun::cloudUrl()));
-    ASSERT_TRUE(reaches(AppManager::LOGIN_SCREEN));
-    ASSERT_NO_FATAL_FAILURE(signInAsGuest());
-    ASSERT_TRUE(input->tap(QStringLiteral("Text")));
-    ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
-    ASSERT_NO_FATAL_FAILURE(replacePrompt(PROMPT));
-    ASSERT_TRUE(input->tap(QStringLiteral("Advanced settings")));
-    ASSERT_TRUE(input->tap(QStringLiteral("Pictures: 4")));
+    ASSERT_NO_FATAL_FAILURE(openAsFirstRun(PROMPT, QStringLiteral("Pictures: 4")));
     if (qEnvironmentVariableIntValue(SHOWN)) {
         ASSERT_TRUE(input->tap(QStringLiteral("Generate")));
     } else {

@@ -54,18 +54,9 @@ protected:
 // The first run: what a user does before the app is killed. Skipped unless
 // the test below started it.
 TEST_F(JobsAcrossAKill, ChildRun) {
-    const QString data = KilledFirstRun::dataFolder();
-    if (data.isEmpty())
+    if (KilledFirstRun::dataFolder().isEmpty())
         GTEST_SKIP() << "the first run of TheAppKilledWhileTheThirdRunsLosesNoJob";
-    useDataFolder(data);
-    ASSERT_NO_FATAL_FAILURE(openApp(KilledFirstRun::cloudUrl()));
-    ASSERT_TRUE(reaches(AppManager::LOGIN_SCREEN));
-    ASSERT_NO_FATAL_FAILURE(signInAsGuest());
-    ASSERT_TRUE(input->tap(QStringLiteral("Text")));
-    ASSERT_TRUE(reaches(AppManager::GENERATE_SCREEN_TXT2IMG));
-    ASSERT_NO_FATAL_FAILURE(replacePrompt(FIRST));
-    ASSERT_TRUE(input->tap(QStringLiteral("Advanced settings")));
-    ASSERT_TRUE(input->tap(QStringLiteral("Pictures: 1")));
+    ASSERT_NO_FATAL_FAILURE(openAsFirstRun(FIRST, QStringLiteral("Pictures: 1")));
     ASSERT_NO_FATAL_FAILURE(startAndKeepWorking(FIRST));
     for (const QString& prompt : {SECOND, THIRD}) {
         ASSERT_NO_FATAL_FAILURE(replacePrompt(prompt));

@@ -1,8 +1,8 @@
 // The job queue's ends that a user cannot bring about on purpose: a cancel
 // that reaches a job just as it finished, or before the job left the app, a
-// stored job the back end no longer has, jobs across a sign-out and the next
-// sign-in, a self-hosted batch whose server's progress starts again for each
-// picture, and the back end's per-user limit.
+// stored job the back end no longer has or no longer lists, jobs across a
+// sign-out and the next sign-in, a self-hosted batch whose server's progress
+// starts again for each picture, and the back end's per-user limit.
 
 #include "pipeline/ScriptedBackEnd.h"
 #include "support/PipelineFixture.h"
@@ -42,6 +42,12 @@ protected:
         return job;
     }
     int artworks() const { return int(store->myArtworkList().size()); }
+    // The next case of a table starts as a fresh install would.
+    void forgetTheRun() {
+        tearDownModules();
+        prefs->deleteAll();
+        prefs->save();
+    }
 };
 
 TEST_F(JobQueueTest, ACancelKeepsAFinishedJobsPicturesAndLandsNothingOfARunningOne) {
@@ -88,9 +94,7 @@ TEST_F(JobQueueTest, ACancelKeepsAFinishedJobsPicturesAndLandsNothingOfARunningO
         const auto requests = backEnd.requests.size();
         engine->advance(10 * GenerationPipeline::POLL_DELAY_SECONDS);
         EXPECT_EQ(backEnd.requests.size(), requests) << each.name;
-        tearDownModules();
-        prefs->deleteAll();
-        prefs->save();
+        forgetTheRun();
     }
 }
 
@@ -118,6 +122,59 @@ TEST_P(StoredJobTest, AJobTheBackEndDoesNotKnowIsDroppedWithALineAndAnEntry) {
         return line.text.contains(QLatin1String("no longer has the job ") + job->id());
     }));
     EXPECT_EQ(pipeline->jobs()->unfinishedCount(), 0);
+}
+
+TEST_F(JobQueueTest, AStoredJobTheBackEndDoesNotListIsDroppedWithoutAPoll) {
+    ASSERT_NO_FATAL_FAILURE(startServers(false));
+    pace = 200;
+    struct Case {
+        const char* name;
+        Reply list;
+        bool gonePolled;
+    };
+    const QList<Case> cases = {
+        {"listed",
+         {200, R"({"jobs":[{"id":"job-kept","route":"run_runpod","status":"IN_PROGRESS",)"
+               R"("createdAt":1766680000000}]})"},
+         false},
+        // A back end without the list: each job's poll tells.
+        {"no list", {404, R"({"error":{"code":"not-found","message":"no such route"}})"}, true},
+    };
+    for (const Case& each : cases) {
+        {
+            JobQueue stored;
+            for (const char* remoteId : {"job-kept", "job-gone"}) {
+                auto* job = new GenerationJob(PromptConfig(RequestType::TXT2IMG), false);
+                job->setRemoteId(QLatin1String(remoteId));
+                job->setEndpoint(QStringLiteral("sd15-photoreal"));
+                job->setStatus(Status::Queued);
+                stored.add(job);
+            }
+        }
+        bool gonePolled = false;
+        ScriptedBackEnd backEnd([&](int, const QByteArray& body) {
+            if (body.isEmpty())
+                return each.list;
+            if (body.contains("job-gone")) {
+                gonePolled = true;
+                return Reply{404, R"({"error":{"code":"not-found","message":"no such job"}})"};
+            }
+            return Reply{200, completedReply()};
+        });
+        ASSERT_NO_FATAL_FAILURE(bringUp(QUrl(backEnd.baseUrl())));
+        ASSERT_TRUE(runPaced([&] {
+            return pipeline->jobs()->list().size() == 2 && pipeline->jobs()->unfinishedCount() == 0;
+        })) << each.name;
+        for (GenerationJob* job : pipeline->jobs()->list())
+            EXPECT_EQ(job->status(), job->remoteId() == QLatin1String("job-kept")
+                                         ? Status::Finished
+                                         : Status::Unavailable)
+                << each.name << " " << job->statusText().toStdString();
+        EXPECT_EQ(gonePolled, each.gonePolled) << each.name;
+        ASSERT_TRUE(waitForUploads());
+        EXPECT_EQ(artworks(), 1) << each.name;
+        forgetTheRun();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, StoredJobTest, ::testing::Values(false, true),
