@@ -34,13 +34,13 @@ struct AuthManager::TokenSlot {
 
 AuthManager::AuthManager(QObject* parent)
     : QObject(parent)
-    , _token(std::make_shared<TokenSlot>()) {
+    , m_token(std::make_shared<TokenSlot>()) {
     claimSingleInstance(s_instance, this);
 }
 
 AuthManager::~AuthManager() {
     if (auth) {
-        auth->removeStateListener(_stateListener);
+        auth->removeStateListener(m_stateListener);
         auth->setSessionKeeper({});
     }
 }
@@ -50,17 +50,17 @@ AuthManager* AuthManager::instance() {
 }
 
 void AuthManager::setCredentialStore(std::unique_ptr<CredentialStore> store) {
-    _credentials = std::move(store);
+    m_credentials = std::move(store);
 }
 
 CredentialStore& AuthManager::credentials() {
-    if (!_credentials) {
-        _credentials = CredentialStore::open(DataFolder::path());
-        Log::info(QStringLiteral("AuthManager: secrets kept by the ") + _credentials->kind() +
+    if (!m_credentials) {
+        m_credentials = CredentialStore::open(DataFolder::path());
+        Log::info(QStringLiteral("AuthManager: secrets kept by the ") + m_credentials->kind() +
                       QStringLiteral(" store"),
                   Log::accounts());
     }
-    return *_credentials;
+    return *m_credentials;
 }
 
 void AuthManager::InitModule() {
@@ -73,14 +73,14 @@ void AuthManager::InitModule() {
                 self->keepSession(session);
         });
     });
-    _stateListener = auth->addStateListener([self] {
+    m_stateListener = auth->addStateListener([self] {
         Engine::post([self] {
             if (self)
                 self->AuthStateChanged();
         });
     });
     AuthStateChanged();
-    _initialized = true;
+    m_initialized = true;
     Log::info(QStringLiteral("AuthManager initialized"), Log::accounts());
 }
 
@@ -126,8 +126,8 @@ void AuthManager::AuthStateChanged() {
     if (!current && user) {
         Log::info(QStringLiteral("Signed out ") + user->uid, Log::accounts());
         onSignedOut.raise();
-        if (_deleting)
-            _logoutAfterDeletion = true;
+        if (m_deleting)
+            m_logoutAfterDeletion = true;
         else
             onLogout.raise();
     }
@@ -189,8 +189,8 @@ void AuthManager::ClearAllListener() {
 }
 
 std::optional<QString> AuthManager::idToken() const {
-    std::lock_guard lock(_token->mutex);
-    return _token->token;
+    std::lock_guard lock(m_token->mutex);
+    return m_token->token;
 }
 
 void AuthManager::RefreshIdToken() {
@@ -199,8 +199,8 @@ void AuthManager::RefreshIdToken() {
 
 Routine AuthManager::RefreshIdTokenRoutine() {
     {
-        std::lock_guard lock(_token->mutex);
-        _token->token.reset();
+        std::lock_guard lock(m_token->mutex);
+        m_token->token.reset();
     }
     co_await WaitSeconds{0.1};
     if (!auth) {
@@ -210,7 +210,7 @@ Routine AuthManager::RefreshIdTokenRoutine() {
     }
     // Only the token slot is touched on the service's thread.
     Engine::beginOperation();
-    auth->getIdToken(false, [slot = _token](CloudResult<QString> token) {
+    auth->getIdToken(false, [slot = m_token](CloudResult<QString> token) {
         if (token.ok()) {
             {
                 std::lock_guard lock(slot->mutex);

@@ -62,7 +62,7 @@ public:
     void setCredentialStore(std::unique_ptr<CredentialStore> store);
 
     void InitModule() override;
-    bool isInitialized() const { return _initialized; }
+    bool isInitialized() const { return m_initialized; }
 
     void OnAutoLoginLastSession();
     void OnEmailLogin(const QString& email, const QString& password);
@@ -116,16 +116,16 @@ private:
     QString storedPassword(const LoginData& record);
 
     static inline QPointer<AuthManager> s_instance;
-    bool _initialized = false;
+    bool m_initialized = false;
     CloudAuth* auth = nullptr;
     CloudUserPtr user;
     // While a deletion is under way its sign-out waits, so the deletion's own
     // event reaches the screen before the sign-out replaces that screen.
-    bool _deleting = false;
-    bool _logoutAfterDeletion = false;
-    int _stateListener = 0;
-    std::shared_ptr<TokenSlot> _token;
-    std::unique_ptr<CredentialStore> _credentials;
+    bool m_deleting = false;
+    bool m_logoutAfterDeletion = false;
+    int m_stateListener = 0;
+    std::shared_ptr<TokenSlot> m_token;
+    std::unique_ptr<CredentialStore> m_credentials;
 };
 
 } // namespace Tavelo

@@ -238,8 +238,8 @@ void AuthManager::DeleteUser() {
 }
 
 void AuthManager::finishDeletion() {
-    _deleting = false;
-    if (std::exchange(_logoutAfterDeletion, false))
+    m_deleting = false;
+    if (std::exchange(m_logoutAfterDeletion, false))
         onLogout.raise();
 }
 
@@ -249,7 +249,7 @@ Routine AuthManager::DeleteUserRoutine() {
         onDeleteFail.raise(AuthMessages::NOBODY_TO_DELETE);
         co_return;
     }
-    _deleting = true;
+    m_deleting = true;
     const auto deletion =
         cloudTask<CloudDone>([&](auto done) { auth->deleteUser(std::move(done)); });
     co_await completion(deletion);

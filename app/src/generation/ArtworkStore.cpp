@@ -47,7 +47,7 @@ ArtworkStore::ArtworkStore(QObject* parent)
         return;
     // A sign-in is the first moment uploads can succeed in a run.
     QPointer<ArtworkStore> self(this);
-    _loginListener = AuthManager::onSignedIn.subscribe([self](const UserData& user) {
+    m_loginListener = AuthManager::onSignedIn.subscribe([self](const UserData& user) {
         const QString uid = user.uid;
         Engine::post([self, uid] {
             if (self)
@@ -57,7 +57,7 @@ ArtworkStore::ArtworkStore(QObject* parent)
 }
 
 ArtworkStore::~ArtworkStore() {
-    AuthManager::onSignedIn.unsubscribe(_loginListener);
+    AuthManager::onSignedIn.unsubscribe(m_loginListener);
 }
 
 ArtworkStore* ArtworkStore::instance() {
@@ -69,8 +69,8 @@ std::vector<Artwork> ArtworkStore::myArtworkList() {
     const QString text = prefs.getString(QLatin1String(KEY_ARTWORK_LIST));
     if (text.isEmpty())
         return {};
-    if (text == _parsedText)
-        return _parsedList;
+    if (text == m_parsedText)
+        return m_parsedList;
     auto artworks = artworkListFromJsonText(text.toStdString());
     if (!artworks) {
         Log::warning(QStringLiteral("artworkList cannot be read (%1); it is kept under %2 and "
@@ -82,16 +82,16 @@ std::vector<Artwork> ArtworkStore::myArtworkList() {
         prefs.save();
         return {};
     }
-    _parsedText = text;
-    _parsedList = std::move(artworks).value();
-    return _parsedList;
+    m_parsedText = text;
+    m_parsedList = std::move(artworks).value();
+    return m_parsedList;
 }
 
 void ArtworkStore::setMyArtworkList(const std::vector<Artwork>& artworks) {
     auto& prefs = PreferenceStore::instance();
-    _parsedText = QString::fromStdString(artworkListToJsonText(artworks));
-    _parsedList = artworks;
-    prefs.setString(QLatin1String(KEY_ARTWORK_LIST), _parsedText);
+    m_parsedText = QString::fromStdString(artworkListToJsonText(artworks));
+    m_parsedList = artworks;
+    prefs.setString(QLatin1String(KEY_ARTWORK_LIST), m_parsedText);
     prefs.save();
 }
 
@@ -162,7 +162,7 @@ void ArtworkStore::upload(Artwork artwork) {
         return;
     }
     artwork.bucketPath = day;
-    _uploading.insert(artwork.id);
+    m_uploading.insert(artwork.id);
     QPointer<ArtworkStore> self(this);
     const QString thumbnailTarget = QStringLiteral("thumbnails/%1/t_%2.jpg").arg(day, artwork.id);
     auto failed = [self, local](const QString& error) {
@@ -192,7 +192,7 @@ void ArtworkStore::upload(Artwork artwork) {
 }
 
 void ArtworkStore::uploaded(const Artwork& artwork) {
-    _uploading.remove(artwork.id);
+    m_uploading.remove(artwork.id);
     auto artworks = myArtworkList();
     const auto stored = std::find_if(artworks.begin(), artworks.end(),
                                      [&](const Artwork& entry) { return entry.id == artwork.id; });
@@ -208,12 +208,12 @@ void ArtworkStore::uploaded(const Artwork& artwork) {
 
 void ArtworkStore::uploadFailed(const Artwork& local, const QString& message) {
     Log::error(message, Log::generation());
-    _uploading.remove(local.id);
+    m_uploading.remove(local.id);
     scheduleRetry(local.uid);
 }
 
 void ArtworkStore::retryPendingUploads(const QString& uid) {
-    if (uid.isEmpty() || !_uploading.isEmpty())
+    if (uid.isEmpty() || !m_uploading.isEmpty())
         return;
     for (auto& artwork : myArtworkList()) {
         if (artwork.uid == uid && !artwork.id.isEmpty() && hasLocalAddress(artwork) &&
@@ -227,15 +227,15 @@ void ArtworkStore::retryPendingUploads(const QString& uid) {
 }
 
 void ArtworkStore::scheduleRetry(const QString& uid) {
-    if (_retryScheduled || uid.isEmpty())
+    if (m_retryScheduled || uid.isEmpty())
         return;
-    _retryScheduled = true;
+    m_retryScheduled = true;
     Engine::instance().startRoutine(this, RetryLater(uid));
 }
 
 Routine ArtworkStore::RetryLater(QString uid) {
     co_await WaitSeconds{RETRY_SECONDS};
-    _retryScheduled = false;
+    m_retryScheduled = false;
     if (uid == signedInUid())
         retryPendingUploads(uid);
 }

@@ -92,7 +92,7 @@ public:
     // Starts the uploads of the signed-in user's artworks that still have
     // local addresses (none while an upload of theirs is under way).
     void retryPendingUploads(const QString& uid);
-    int uploadsUnderWay() const { return int(_uploading.size()); }
+    int uploadsUnderWay() const { return int(m_uploading.size()); }
 
 private:
     // The artwork's entry is in the list already; its uploads replace it.
@@ -104,13 +104,13 @@ private:
     QString signedInUid() const;
 
     static inline QPointer<ArtworkStore> s_instance;
-    QSet<QString> _uploading; // artwork ids
-    bool _retryScheduled = false;
-    int _loginListener = 0;
+    QSet<QString> m_uploading; // artwork ids
+    bool m_retryScheduled = false;
+    int m_loginListener = 0;
     // The last text read and its artworks: reading the same text again
     // costs a copy, not a parse.
-    QString _parsedText;
-    std::vector<Artwork> _parsedList;
+    QString m_parsedText;
+    std::vector<Artwork> m_parsedList;
 };
 
 } // namespace Tavelo

@@ -43,28 +43,28 @@ QString ServerProcess::diffusionBinary() {
 }
 
 ServerProcess::ServerProcess(const QString& program, const QStringList& arguments) {
-    _process.setProgram(program);
-    _process.setArguments(arguments);
-    _process.setProcessChannelMode(QProcess::SeparateChannels);
-    _process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.setProgram(program);
+    m_process.setArguments(arguments);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setStandardErrorFile(QProcess::nullDevice());
     // A test that crashes, or a benchmark that never destroys its fixture,
     // leaves no server behind.
-    _process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    _process.start();
-    if (!_process.waitForStarted(START_LIMIT_MS))
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_process.start();
+    if (!m_process.waitForStarted(START_LIMIT_MS))
         return;
     const QRegularExpression listening(QStringLiteral("listening on (\\S+)"));
     QByteArray output;
     const QDeadlineTimer deadline(START_LIMIT_MS);
-    while (!deadline.hasExpired() && _process.state() == QProcess::Running) {
-        _process.waitForReadyRead(100);
-        output += _process.readAllStandardOutput();
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        m_process.waitForReadyRead(100);
+        output += m_process.readAllStandardOutput();
         const auto match = listening.match(QString::fromUtf8(output));
         if (match.hasMatch()) {
             QString address = match.captured(1);
             if (!address.contains(QLatin1String("://")))
                 address.prepend(QStringLiteral("http://"));
-            _url = QUrl(address);
+            m_url = QUrl(address);
             return;
         }
     }
@@ -75,23 +75,23 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::kill() {
-    _process.kill();
-    _process.waitForFinished(5000);
+    m_process.kill();
+    m_process.waitForFinished(5000);
 }
 
 void ServerProcess::resume() {
-    if (_process.state() != QProcess::NotRunning)
-        ::kill(pid_t(_process.processId()), SIGCONT);
+    if (m_process.state() != QProcess::NotRunning)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 void ServerProcess::stop() {
-    if (_process.state() == QProcess::NotRunning)
+    if (m_process.state() == QProcess::NotRunning)
         return;
     resume(); // a stopped process would not see the SIGTERM
-    _process.terminate();
-    if (!_process.waitForFinished(5000)) {
-        _process.kill();
-        _process.waitForFinished(5000);
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
     }
 }
 

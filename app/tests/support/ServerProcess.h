@@ -16,11 +16,11 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    bool isRunning() const { return _url.isValid(); }
-    QUrl url() const { return _url; }
+    bool isRunning() const { return m_url.isValid(); }
+    QUrl url() const { return m_url; }
     void stop(); // SIGTERM: the server finishes what it is doing
     void kill(); // SIGKILL: connections break off
-    qint64 processId() const { return _process.processId(); }
+    qint64 processId() const { return m_process.processId(); }
     // SIGCONT after a SIGSTOP (which anyone may send the process: while
     // stopped, it accepts connections and reads nothing of them).
     void resume();
@@ -30,8 +30,8 @@ public:
     static QString diffusionBinary();
 
 private:
-    QProcess _process;
-    QUrl _url;
+    QProcess m_process;
+    QUrl m_url;
 };
 
 } // namespace Tavelo::Testing
