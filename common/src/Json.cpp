@@ -13,21 +13,28 @@ HttpError::HttpError(int httpStatus, std::string errorCode, const std::string& m
     , code(std::move(errorCode))
     , details(std::move(extra)) {}
 
+HttpError::HttpError(const ErrorReply& refusal)
+    : HttpError(refusal.status, refusal.code, refusal.message, refusal.details) {}
+
 Response jsonResponse(const ordered_json& body, int status) {
     return Response::text(status, body.dump(-1, ' ', false, ordered_json::error_handler_t::replace),
                           "application/json");
 }
 
-Response errorResponse(const HttpError& error) {
-    ordered_json inner = {{"code", error.code}, {"message", error.what()}};
+Response errorResponse(const ErrorReply& error) {
+    ordered_json inner = {{"code", error.code}, {"message", error.message}};
     if (error.details.is_object())
         for (const auto& [key, value] : error.details.items())
             inner[key] = value;
     return jsonResponse({{"error", inner}}, error.status);
 }
 
+Response errorResponse(const HttpError& error) {
+    return errorResponse(ErrorReply{error.status, error.code, error.what(), error.details});
+}
+
 Response errorResponse(int status, std::string_view code, std::string_view message) {
-    return errorResponse(HttpError(status, std::string(code), std::string(message)));
+    return errorResponse(ErrorReply{status, std::string(code), std::string(message)});
 }
 
 ordered_json parseJsonObject(const Request& request) {

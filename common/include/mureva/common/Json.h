@@ -2,10 +2,12 @@
 
 // JSON replies and the one error shape of our servers:
 //   {"error": {"code": "invalid-argument", "message": "...", ...details}}
-// Handlers throw HttpError for expected failures; the router turns it into
-// the reply.
+// Routes hand expected failures back as values (Outcome.h); HttpError, which
+// the router turns into the same reply, remains for the body readers below and
+// the routes not yet moved to values.
 
 #include "mureva/common/Http.h"
+#include "mureva/common/Outcome.h"
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -18,6 +20,7 @@ class HttpError : public std::runtime_error {
 public:
     HttpError(int httpStatus, std::string errorCode, const std::string& message,
               nlohmann::ordered_json extra = nlohmann::ordered_json::object());
+    explicit HttpError(const ErrorReply& refusal);
 
     int status;
     std::string code;
