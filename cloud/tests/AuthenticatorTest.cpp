@@ -4,7 +4,6 @@
 
 #include "auth/Authenticator.h"
 
-#include "mureva/common/Json.h"
 #include "util/Crypto.h"
 
 #include <filesystem>
@@ -13,7 +12,6 @@
 namespace tavelo::cloud {
 namespace {
 
-using mureva::common::HttpError;
 using mureva::common::Request;
 
 class AuthenticatorTest : public ::testing::Test {
@@ -28,11 +26,10 @@ protected:
     std::string check(const std::string& token) {
         Request request;
         request.headers.emplace_back("Authorization", "Bearer " + token);
-        try {
-            return authenticator_.require(request).uid == "ann" ? "accepted" : "another uid";
-        } catch (const HttpError& error) {
-            return error.details.value("reason", error.code);
-        }
+        const auto principal = authenticator_.authenticate(request);
+        if (!principal)
+            return principal.refusal().details.value("reason", principal.refusal().code);
+        return principal->uid == "ann" ? "accepted" : "another uid";
     }
 
     std::string token(long long expiresAt, const std::string& uid = "ann") {

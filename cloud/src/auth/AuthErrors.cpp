@@ -2,7 +2,7 @@
 
 namespace tavelo::cloud {
 
-mureva::common::HttpError authError(AuthCode code) {
+mureva::common::ErrorReply authError(AuthCode code) {
     struct Row {
         AuthCode code;
         int status;

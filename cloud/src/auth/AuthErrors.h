@@ -19,6 +19,6 @@ enum class AuthCode {
     InvalidRefreshToken = 104,
 };
 
-mureva::common::HttpError authError(AuthCode code);
+mureva::common::ErrorReply authError(AuthCode code);
 
 } // namespace tavelo::cloud

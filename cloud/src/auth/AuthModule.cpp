@@ -44,6 +44,10 @@ ordered_json profileJson(const Account& account) {
             {"admin", account.admin}};
 }
 
+Response profileReply(const Account& account) {
+    return jsonResponse(profileJson(account));
+}
+
 } // namespace
 
 struct AuthModule::Handlers {
@@ -75,19 +79,22 @@ struct AuthModule::Handlers {
         return jsonResponse(reply, status);
     }
 
-    void checkCredentials(const std::string& email, const std::string& password) {
+    static Refused checkCredentials(const std::string& email, const std::string& password) {
         if (email.empty())
-            throw authError(AuthCode::MissingEmail);
+            return authError(AuthCode::MissingEmail);
         if (!plausibleEmail(email))
-            throw authError(AuthCode::InvalidEmail);
+            return authError(AuthCode::InvalidEmail);
         if (password.empty())
-            throw authError(AuthCode::MissingPassword);
+            return authError(AuthCode::MissingPassword);
+        return std::nullopt;
     }
 
-    void checkNewCredentials(const std::string& email, const std::string& password) {
-        checkCredentials(email, password);
+    Refused checkNewCredentials(const std::string& email, const std::string& password) const {
+        if (Refused refused = checkCredentials(email, password))
+            return refused;
         if (password.size() < module.settings_.minPasswordLength)
-            throw authError(AuthCode::WeakPassword);
+            return authError(AuthCode::WeakPassword);
+        return std::nullopt;
     }
 
     Response signUp(const Request& request) {
@@ -95,13 +102,14 @@ struct AuthModule::Handlers {
         std::string email = stringMember(body, "email");
         std::string password = stringMember(body, "password");
         std::string displayName = stringMember(body, "displayName");
-        checkNewCredentials(email, password);
+        if (Refused refused = checkNewCredentials(email, password))
+            return errorResponse(*refused);
         if (context.accounts.findByEmail(email))
-            throw authError(AuthCode::EmailInUse);
+            return errorResponse(authError(AuthCode::EmailInUse));
         auto account = context.accounts.createPasswordAccount(email, hashPassword(password),
                                                               displayName, now());
         if (!account)
-            throw authError(AuthCode::EmailInUse);
+            return errorResponse(authError(AuthCode::EmailInUse));
         logInfo("tavelo.auth", "account created").field("uid", account->uid);
         return session(*account, 201);
     }
@@ -110,7 +118,8 @@ struct AuthModule::Handlers {
         ordered_json body = parseJsonObject(request);
         std::string email = stringMember(body, "email");
         std::string password = stringMember(body, "password");
-        checkCredentials(email, password);
+        if (Refused refused = checkCredentials(email, password))
+            return errorResponse(*refused);
         std::string accountKey = "account:" + emailIdentity(email);
         std::string addressKey = "address:" + request.remoteAddress;
         long long wait = std::max(module.accountThrottle_->waitSeconds(accountKey, now()),
@@ -123,13 +132,13 @@ struct AuthModule::Handlers {
         auto account = context.accounts.findByEmail(email);
         if (!account || account->provider != "password") {
             module.addressThrottle_->recordFailure(addressKey, now());
-            throw authError(AuthCode::UserNotFound);
+            return errorResponse(authError(AuthCode::UserNotFound));
         }
         if (!verifyPassword(account->passwordHash, password)) {
             module.accountThrottle_->recordFailure(accountKey, now());
             module.addressThrottle_->recordFailure(addressKey, now());
             logInfo("tavelo.auth", "sign-in refused").field("uid", account->uid);
-            throw authError(AuthCode::WrongPassword);
+            return errorResponse(authError(AuthCode::WrongPassword));
         }
         module.accountThrottle_->recordSuccess(accountKey);
         return session(*account, 200);
@@ -142,28 +151,32 @@ struct AuthModule::Handlers {
     }
 
     Response linkEmail(const Request& request) {
-        Principal principal = context.authenticator.require(request);
+        Outcome<Principal> principal = context.authenticator.authenticate(request);
+        if (!principal)
+            return errorResponse(principal.refusal());
         ordered_json body = parseJsonObject(request);
         std::string email = stringMember(body, "email");
         std::string password = stringMember(body, "password");
-        checkNewCredentials(email, password);
+        if (Refused refused = checkNewCredentials(email, password))
+            return errorResponse(*refused);
         // Checked before hashing so that a refusal costs no Argon2id run.
         if (context.accounts.findByEmail(email))
-            throw authError(AuthCode::EmailInUse);
-        switch (context.accounts.linkEmail(principal.uid, email, hashPassword(password),
+            return errorResponse(authError(AuthCode::EmailInUse));
+        switch (context.accounts.linkEmail(principal->uid, email, hashPassword(password),
                                            stringMember(body, "displayName"))) {
         case Accounts::LinkResult::Linked:
             break;
         case Accounts::LinkResult::EmailInUse:
-            throw authError(AuthCode::EmailInUse);
+            return errorResponse(authError(AuthCode::EmailInUse));
         case Accounts::LinkResult::NotAGuest:
-            throw HttpError(409, "failed-precondition",
-                            "the account already has an e-mail address");
+            return errorResponse(ErrorReply{409, "failed-precondition",
+                                            "the account already has an e-mail address"});
         case Accounts::LinkResult::Gone:
-            throw authError(AuthCode::UserNotFound);
+            return errorResponse(authError(AuthCode::UserNotFound));
         }
-        logInfo("tavelo.auth", "guest linked to an e-mail address").field("uid", principal.uid);
-        return session(signedInAccount(principal), 200);
+        logInfo("tavelo.auth", "guest linked to an e-mail address").field("uid", principal->uid);
+        return withSignedInAccount(*principal,
+                                   [&](const Account& account) { return session(account, 200); });
     }
 
     Response refresh(const Request& request) {
@@ -171,7 +184,7 @@ struct AuthModule::Handlers {
         auto found = context.accounts.findSession(requireString(body, "refreshToken"), now());
         auto account = found ? context.accounts.get(found->uid) : std::nullopt;
         if (!account)
-            throw authError(AuthCode::InvalidRefreshToken);
+            return errorResponse(authError(AuthCode::InvalidRefreshToken));
         ordered_json reply = tokens(account->uid, account->provider, found->authTime);
         reply["uid"] = account->uid;
         return jsonResponse(reply);
@@ -183,36 +196,48 @@ struct AuthModule::Handlers {
         return Response::text(204, "");
     }
 
-    Account signedInAccount(const Principal& principal) {
+    // The reply `answer` makes from the caller's account, or 404 "user-not-found"
+    // when the account is gone.
+    template <class Answer>
+    Response withSignedInAccount(const Principal& principal, Answer answer) {
         auto account = context.accounts.get(principal.uid);
         if (!account)
-            throw authError(AuthCode::UserNotFound);
-        return *account;
+            return errorResponse(authError(AuthCode::UserNotFound));
+        return answer(*account);
     }
 
     Response profile(const Request& request) {
-        return jsonResponse(profileJson(signedInAccount(context.authenticator.require(request))));
+        Outcome<Principal> principal = context.authenticator.authenticate(request);
+        if (!principal)
+            return errorResponse(principal.refusal());
+        return withSignedInAccount(*principal, profileReply);
     }
 
     Response updateProfile(const Request& request) {
-        Principal principal = context.authenticator.require(request);
+        Outcome<Principal> principal = context.authenticator.authenticate(request);
+        if (!principal)
+            return errorResponse(principal.refusal());
         ordered_json body = parseJsonObject(request);
         std::string displayName = requireString(body, "displayName");
         if (displayName.size() > 256)
-            throw HttpError(400, "invalid-argument", "\"displayName\" is longer than 256 bytes");
-        if (!context.accounts.setDisplayName(principal.uid, displayName))
-            throw authError(AuthCode::UserNotFound);
-        return jsonResponse(profileJson(signedInAccount(principal)));
+            return errorResponse(
+                ErrorReply{400, "invalid-argument", "\"displayName\" is longer than 256 bytes"});
+        if (!context.accounts.setDisplayName(principal->uid, displayName))
+            return errorResponse(authError(AuthCode::UserNotFound));
+        return withSignedInAccount(*principal, profileReply);
     }
 
     Response deleteAccount(const Request& request) {
-        Principal principal = context.authenticator.require(request);
-        signedInAccount(principal);
-        if (now() - principal.authTime > module.settings_.recentSignInSeconds)
-            throw authError(AuthCode::RecentSignInRequired);
-        context.accounts.remove(principal.uid);
-        logInfo("tavelo.auth", "account deleted").field("uid", principal.uid);
-        return Response::text(204, "");
+        Outcome<Principal> principal = context.authenticator.authenticate(request);
+        if (!principal)
+            return errorResponse(principal.refusal());
+        return withSignedInAccount(*principal, [&](const Account&) {
+            if (now() - principal->authTime > module.settings_.recentSignInSeconds)
+                return errorResponse(authError(AuthCode::RecentSignInRequired));
+            context.accounts.remove(principal->uid);
+            logInfo("tavelo.auth", "account deleted").field("uid", principal->uid);
+            return Response::text(204, "");
+        });
     }
 };
 

@@ -4,17 +4,19 @@
 
 namespace tavelo::cloud {
 
+using mureva::common::ErrorReply;
 using mureva::common::HttpError;
+using mureva::common::Outcome;
 
 Authenticator::Authenticator(const TokenSigner& signer, std::function<long long()> clock)
     : signer_(signer)
     , clock_(std::move(clock)) {}
 
-Principal Authenticator::require(const mureva::common::Request& request) const {
+Outcome<Principal> Authenticator::authenticate(const mureva::common::Request& request) const {
     auto header = request.header("Authorization");
     constexpr std::string_view scheme = "Bearer ";
     if (!header || !header->starts_with(scheme) || header->size() == scheme.size())
-        throw HttpError(401, "unauthenticated", "a Bearer ID token is required");
+        return ErrorReply{401, "unauthenticated", "a Bearer ID token is required"};
     const std::string token(header->substr(scheme.size()));
     const long long now = clock_();
     IdClaims claims;
@@ -30,15 +32,22 @@ Principal Authenticator::require(const mureva::common::Request& request) const {
     }
     switch (check) {
     case TokenCheck::Valid:
-        return {claims.uid, claims.provider, claims.authTime};
+        return Principal{claims.uid, claims.provider, claims.authTime};
     case TokenCheck::Expired:
-        throw HttpError(401, "unauthenticated", "the ID token has expired",
-                        {{"reason", "token-expired"}});
+        return ErrorReply{
+            401, "unauthenticated", "the ID token has expired", {{"reason", "token-expired"}}};
     case TokenCheck::Invalid:
         break;
     }
-    throw HttpError(401, "unauthenticated", "the ID token is invalid",
-                    {{"reason", "token-invalid"}});
+    return ErrorReply{
+        401, "unauthenticated", "the ID token is invalid", {{"reason", "token-invalid"}}};
+}
+
+Principal Authenticator::require(const mureva::common::Request& request) const {
+    Outcome<Principal> principal = authenticate(request);
+    if (!principal)
+        throw HttpError(principal.refusal());
+    return *principal;
 }
 
 } // namespace tavelo::cloud

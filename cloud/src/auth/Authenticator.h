@@ -3,6 +3,7 @@
 #include "auth/TokenSigner.h"
 #include "auth/VerifiedTokens.h"
 #include "mureva/common/Http.h"
+#include "mureva/common/Outcome.h"
 
 #include <functional>
 #include <string>
@@ -20,7 +21,10 @@ struct Principal {
 class Authenticator {
 public:
     Authenticator(const TokenSigner& signer, std::function<long long()> clock);
-    // HttpError 401 "unauthenticated" when missing, forged, malformed or expired.
+    // Refused with 401 "unauthenticated" when missing, forged, malformed or expired.
+    mureva::common::Outcome<Principal> authenticate(const mureva::common::Request& request) const;
+    // authenticate, throwing the refusal as HttpError, for the routes that
+    // still report their failures that way.
     Principal require(const mureva::common::Request& request) const;
     long long now() const { return clock_(); }
 
