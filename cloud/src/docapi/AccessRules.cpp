@@ -11,7 +11,8 @@
 namespace tavelo::cloud {
 
 using documents::Document;
-using mureva::common::HttpError;
+using mureva::common::ErrorReply;
+using mureva::common::Refused;
 using nlohmann::ordered_json;
 
 namespace {
@@ -34,15 +35,20 @@ const std::array<CollectionRules, 3>& collections() {
     return rules;
 }
 
-const CollectionRules& rulesOf(const std::string& collection) {
+// Empty for a collection outside the list.
+const CollectionRules* rulesOf(const std::string& collection) {
     for (const auto& rules : collections())
         if (collection == rules.name)
-            return rules;
-    throw HttpError(403, "permission-denied", "no access to the collection \"" + collection + "\"");
+            return &rules;
+    return nullptr;
 }
 
-[[noreturn]] void deny(const std::string& why) {
-    throw HttpError(403, "permission-denied", why);
+ErrorReply deny(const std::string& why) {
+    return {403, "permission-denied", why};
+}
+
+ErrorReply unreachable(const std::string& collection) {
+    return deny("no access to the collection \"" + collection + "\"");
 }
 
 std::string ownerOf(const CollectionRules& rules, const std::string& id,
@@ -70,33 +76,42 @@ AccessRules::AccessRules(ObjectStore& objects, std::string publicUrl)
     : objects_(objects)
     , publicUrl_(std::move(publicUrl)) {}
 
-void AccessRules::checkCollection(const std::string& collection) {
-    rulesOf(collection);
+Refused AccessRules::checkCollection(const std::string& collection) {
+    if (!rulesOf(collection))
+        return unreachable(collection);
+    return std::nullopt;
 }
 
 bool AccessRules::allowsGeneratedIds(const std::string& collection) {
-    return rulesOf(collection).ownerField != nullptr;
+    const CollectionRules* rules = rulesOf(collection);
+    return rules && rules->ownerField != nullptr;
 }
 
-void AccessRules::checkRead(const Caller& caller, const std::string& collection,
-                            const std::string& id, const std::optional<Document>& stored) {
-    const auto& rules = rulesOf(collection);
+Refused AccessRules::checkRead(const Caller& caller, const std::string& collection,
+                               const std::string& id, const std::optional<Document>& stored) {
+    const CollectionRules* found = rulesOf(collection);
+    if (!found)
+        return unreachable(collection);
+    const CollectionRules& rules = *found;
     if (!stored) {
         if (!rules.ownerField && id != caller.uid)
-            deny("a user document is readable by its user only");
-        return;
+            return deny("a user document is readable by its user only");
+        return std::nullopt;
     }
     if (ownerOf(rules, id, stored->fields) == caller.uid)
-        return;
+        return std::nullopt;
     if (isArtworks(rules) && (published(stored->fields) || caller.isAdmin()))
-        return;
-    deny("the document belongs to another user");
+        return std::nullopt;
+    return deny("the document belongs to another user");
 }
 
-void AccessRules::checkStoredRead(const Caller& caller, const std::string& collection,
-                                  const std::string& id,
-                                  const std::optional<documents::StoredDocument>& stored) {
-    const auto& rules = rulesOf(collection);
+Refused AccessRules::checkStoredRead(const Caller& caller, const std::string& collection,
+                                     const std::string& id,
+                                     const std::optional<documents::StoredDocument>& stored) {
+    const CollectionRules* found = rulesOf(collection);
+    if (!found)
+        return unreachable(collection);
+    const CollectionRules& rules = *found;
     std::optional<Document> read;
     if (stored) {
         std::vector<std::string> fields = {"publish"};
@@ -104,29 +119,32 @@ void AccessRules::checkStoredRead(const Caller& caller, const std::string& colle
             fields.emplace_back(rules.ownerField);
         read = Document{stored->id, documents::readStoredFields(stored->fieldsText, fields)};
     }
-    checkRead(caller, collection, id, read);
+    return checkRead(caller, collection, id, read);
 }
 
-void AccessRules::checkWrite(const Caller& caller, const std::string& collection,
-                             const std::string& id, const std::optional<Document>& stored,
-                             const ordered_json& result) const {
-    const auto& rules = rulesOf(collection);
+Refused AccessRules::checkWrite(const Caller& caller, const std::string& collection,
+                                const std::string& id, const std::optional<Document>& stored,
+                                const ordered_json& result) const {
+    const CollectionRules* found = rulesOf(collection);
+    if (!found)
+        return unreachable(collection);
+    const CollectionRules& rules = *found;
     bool owns = (!stored || ownerOf(rules, id, stored->fields) == caller.uid) &&
                 ownerOf(rules, id, result) == caller.uid;
     bool publishChanged =
         isArtworks(rules) && published(result) != (stored && published(stored->fields));
     bool admin = isArtworks(rules) && (!owns || publishChanged) && caller.isAdmin();
     if (!owns && !admin)
-        deny(rules.ownerField ? std::string("\"") + rules.ownerField + "\" must be your uid"
-                              : "a user document is writable by its user only");
+        return deny(rules.ownerField ? std::string("\"") + rules.ownerField + "\" must be your uid"
+                                     : "a user document is writable by its user only");
     if (publishChanged && !admin)
-        deny("changing \"publish\" needs the admin role");
-    if (isArtworks(rules)) {
-        auto flag = result.find("publish");
-        if (flag != result.end() && !flag->is_boolean() && !flag->is_null())
-            throw HttpError(400, "invalid-argument", "\"publish\" must be a boolean");
-        checkPictureLinks(stored, result);
-    }
+        return deny("changing \"publish\" needs the admin role");
+    if (!isArtworks(rules))
+        return std::nullopt;
+    auto flag = result.find("publish");
+    if (flag != result.end() && !flag->is_boolean() && !flag->is_null())
+        return ErrorReply{400, "invalid-argument", "\"publish\" must be a boolean"};
+    return checkPictureLinks(stored, result);
 }
 
 // Every Discover card loads its pictures from these addresses, so one user's
@@ -134,9 +152,9 @@ void AccessRules::checkWrite(const Caller& caller, const std::string& collection
 // outside host or a local file. The links are checked against the artwork's
 // owner rather than the caller, so that an admin curating someone's artwork
 // keeps that user's links.
-void AccessRules::checkPictureLinks(const std::optional<Document>& stored,
-                                    const ordered_json& result) const {
-    const auto& rules = rulesOf("artworks");
+Refused AccessRules::checkPictureLinks(const std::optional<Document>& stored,
+                                       const ordered_json& result) const {
+    const CollectionRules& rules = *rulesOf("artworks");
     const std::string owner = ownerOf(rules, "", result);
     const bool sameOwner = stored && ownerOf(rules, stored->id, stored->fields) == owner;
     for (const char* field : pictureFields) {
@@ -152,37 +170,44 @@ void AccessRules::checkPictureLinks(const std::optional<Document>& stored,
                 continue;
         }
         if (!value->is_string())
-            throw HttpError(400, "invalid-argument",
-                            std::string("\"") + field + "\" must be a string");
+            return ErrorReply{400, "invalid-argument",
+                              std::string("\"") + field + "\" must be a string"};
         auto link = parseDownloadLink(publicUrl_, value->get_ref<const std::string&>());
         auto object = link ? objects_.findByLink(*link) : std::nullopt;
         if (!object || object->owner != owner)
-            deny(std::string("\"") + field +
-                 "\" must be a download link of an object the artwork's owner uploaded");
+            return deny(std::string("\"") + field +
+                        "\" must be a download link of an object the artwork's owner uploaded");
     }
+    return std::nullopt;
 }
 
-void AccessRules::checkDelete(const Caller& caller, const std::string& collection,
-                              const Document& stored) {
-    const auto& rules = rulesOf(collection);
+Refused AccessRules::checkDelete(const Caller& caller, const std::string& collection,
+                                 const Document& stored) {
+    const CollectionRules* found = rulesOf(collection);
+    if (!found)
+        return unreachable(collection);
+    const CollectionRules& rules = *found;
     if (ownerOf(rules, stored.id, stored.fields) == caller.uid)
-        return;
+        return std::nullopt;
     if (isArtworks(rules) && caller.isAdmin())
-        return;
-    deny("the document belongs to another user");
+        return std::nullopt;
+    return deny("the document belongs to another user");
 }
 
-void AccessRules::checkQuery(const Caller& caller, const documents::Query& query) {
-    const auto& rules = rulesOf(query.collection);
-    auto known = [&](const std::string& field) {
-        if (std::find(rules.fields.begin(), rules.fields.end(), field) == rules.fields.end())
-            throw HttpError(400, "invalid-argument",
-                            "\"" + query.collection + "\" has no field \"" + field + "\"");
-    };
+Refused AccessRules::checkQuery(const Caller& caller, const documents::Query& query) {
+    const CollectionRules* found = rulesOf(query.collection);
+    if (!found)
+        return unreachable(query.collection);
+    const CollectionRules& rules = *found;
+    std::vector<std::string> named;
     for (const auto& filter : query.where)
-        known(filter.field);
+        named.push_back(filter.field);
     if (query.orderBy)
-        known(query.orderBy->field);
+        named.push_back(query.orderBy->field);
+    for (const std::string& field : named)
+        if (std::find(rules.fields.begin(), rules.fields.end(), field) == rules.fields.end())
+            return ErrorReply{400, "invalid-argument",
+                              "\"" + query.collection + "\" has no field \"" + field + "\""};
 
     auto filtersOn = [&](const char* field, const ordered_json& value) {
         return std::any_of(query.where.begin(), query.where.end(), [&](const auto& filter) {
@@ -190,12 +215,12 @@ void AccessRules::checkQuery(const Caller& caller, const documents::Query& query
         });
     };
     if (rules.ownerField && filtersOn(rules.ownerField, caller.uid))
-        return;
+        return std::nullopt;
     if (isArtworks(rules) && (filtersOn("publish", true) || caller.isAdmin()))
-        return;
-    deny(rules.ownerField
-             ? std::string("the query must filter \"") + rules.ownerField + "\" on your uid"
-             : std::string("\"") + rules.name + "\" cannot be queried");
+        return std::nullopt;
+    return deny(rules.ownerField
+                    ? std::string("the query must filter \"") + rules.ownerField + "\" on your uid"
+                    : std::string("\"") + rules.name + "\" cannot be queried");
 }
 
 } // namespace tavelo::cloud

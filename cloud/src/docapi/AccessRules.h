@@ -13,6 +13,7 @@
 //   likes     only those whose "userId" is the caller
 
 #include "DocumentStore.h"
+#include "mureva/common/Outcome.h"
 
 #include <functional>
 #include <optional>
@@ -27,37 +28,41 @@ struct Caller {
     std::function<bool()> isAdmin; // asked only when a rule needs it
 };
 
+// Each check is empty when it passes, or the refusal to reply with.
 class AccessRules {
 public:
     // Picture addresses are looked up in `objects`, as links made with `publicUrl`.
     AccessRules(ObjectStore& objects, std::string publicUrl);
 
     // 403 "permission-denied" for collections outside the list.
-    static void checkCollection(const std::string& collection);
+    static mureva::common::Refused checkCollection(const std::string& collection);
     // Before reading one document; `stored` is empty when it does not exist.
-    static void checkRead(const Caller& caller, const std::string& collection,
-                          const std::string& id, const std::optional<documents::Document>& stored);
+    static mureva::common::Refused checkRead(const Caller& caller, const std::string& collection,
+                                             const std::string& id,
+                                             const std::optional<documents::Document>& stored);
     // checkRead on a document's stored text, of which only the fields the
     // rule looks at are read.
-    static void checkStoredRead(const Caller& caller, const std::string& collection,
-                                const std::string& id,
-                                const std::optional<documents::StoredDocument>& stored);
+    static mureva::common::Refused
+    checkStoredRead(const Caller& caller, const std::string& collection, const std::string& id,
+                    const std::optional<documents::StoredDocument>& stored);
     // `result` is the whole document as it would be after the write. A picture
     // address an artwork takes must open an object of the artwork's owner: 403
     // otherwise, 400 when it is not a string. Absent or null is allowed.
-    void checkWrite(const Caller& caller, const std::string& collection, const std::string& id,
-                    const std::optional<documents::Document>& stored,
-                    const nlohmann::ordered_json& result) const;
-    static void checkDelete(const Caller& caller, const std::string& collection,
-                            const documents::Document& stored);
+    mureva::common::Refused checkWrite(const Caller& caller, const std::string& collection,
+                                       const std::string& id,
+                                       const std::optional<documents::Document>& stored,
+                                       const nlohmann::ordered_json& result) const;
+    static mureva::common::Refused checkDelete(const Caller& caller, const std::string& collection,
+                                               const documents::Document& stored);
     // Also refuses filters and orderings on fields the collection does not have.
-    static void checkQuery(const Caller& caller, const documents::Query& query);
-    // Whether `add` (a store-chosen id) is allowed in the collection at all.
+    static mureva::common::Refused checkQuery(const Caller& caller, const documents::Query& query);
+    // Whether `add` (a store-chosen id) is allowed in the collection at all;
+    // false outside the list.
     static bool allowsGeneratedIds(const std::string& collection);
 
 private:
-    void checkPictureLinks(const std::optional<documents::Document>& stored,
-                           const nlohmann::ordered_json& result) const;
+    mureva::common::Refused checkPictureLinks(const std::optional<documents::Document>& stored,
+                                              const nlohmann::ordered_json& result) const;
 
     ObjectStore& objects_;
     std::string publicUrl_;

@@ -26,9 +26,13 @@ void AuthorNameModule::registerRoutes(Router& router, ModuleContext& context) {
     auto& store = context.store;
     auto& auth = context.authenticator;
     addBlocking(router, context.databasePool, "POST", "/v1/users/names", [&](const Request& r) {
-        auth.require(r);
+        if (auto caller = auth.authenticate(r); !caller)
+            return errorResponse(caller.refusal());
+        const auto uids = idListOf(parseJsonObject(r), "uids", maxUsers);
+        if (!uids)
+            return errorResponse(uids.refusal());
         ordered_json names = ordered_json::object();
-        for (const std::string& uid : idListOf(parseJsonObject(r), "uids", maxUsers)) {
+        for (const std::string& uid : *uids) {
             const auto user = store.get("users", uid);
             if (!user)
                 continue;

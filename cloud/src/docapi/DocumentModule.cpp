@@ -6,6 +6,7 @@
 #include "docapi/AccessRules.h"
 #include "module/Blocking.h"
 
+#include <functional>
 #include <utility>
 
 namespace tavelo::cloud {
@@ -35,42 +36,49 @@ Response storedJsonResponse(std::string body) {
     return Response::text(200, std::move(body), "application/json");
 }
 
-Caller callerOf(const Principal& principal, Accounts& accounts) {
-    return {principal.uid, [&accounts, uid = principal.uid] { return accounts.isAdmin(uid); }};
+// The signed-in caller, or the 401 to reply with.
+Outcome<Caller> callerOf(const Request& request, const Authenticator& auth, Accounts& accounts) {
+    Outcome<Principal> principal = auth.authenticate(request);
+    if (!principal)
+        return principal.refusal();
+    return Caller{principal->uid,
+                  [&accounts, uid = principal->uid] { return accounts.isAdmin(uid); }};
 }
 
-documents::Query parseQuery(const ordered_json& body) {
+ErrorReply invalid(std::string message) {
+    return {400, "invalid-argument", std::move(message)};
+}
+
+Outcome<documents::Query> parseQuery(const ordered_json& body) {
     documents::Query query;
     query.collection = requireString(body, "collection");
     if (auto where = body.find("where"); where != body.end() && !where->is_null()) {
         if (!where->is_array())
-            throw HttpError(400, "invalid-argument", "\"where\" must be an array");
+            return invalid("\"where\" must be an array");
         for (const auto& filter : *where) {
             if (!filter.is_object() || !filter.contains("value"))
-                throw HttpError(400, "invalid-argument",
-                                "each filter needs \"field\" and \"value\"");
+                return invalid("each filter needs \"field\" and \"value\"");
             query.where.push_back({requireString(filter, "field"), filter["value"]});
         }
     }
     if (auto order = body.find("orderBy"); order != body.end() && !order->is_null()) {
         if (!order->is_object())
-            throw HttpError(400, "invalid-argument", "\"orderBy\" must be an object");
+            return invalid("\"orderBy\" must be an object");
         auto descending = order->value("descending", ordered_json(false));
         if (!descending.is_boolean())
-            throw HttpError(400, "invalid-argument", "\"orderBy.descending\" must be a boolean");
+            return invalid("\"orderBy.descending\" must be a boolean");
         query.orderBy = documents::OrderBy{requireString(*order, "field"), descending.get<bool>()};
     }
     if (auto limit = body.find("limit"); limit != body.end() && !limit->is_null()) {
         if (!limit->is_number_integer() || limit->get<long long>() < 1 ||
             limit->get<long long>() > (long long)maxQueryLimit)
-            throw HttpError(400, "invalid-argument",
-                            "\"limit\" must be an integer from 1 to " +
-                                std::to_string(maxQueryLimit));
+            return invalid("\"limit\" must be an integer from 1 to " +
+                           std::to_string(maxQueryLimit));
         query.limit = limit->get<std::size_t>();
     }
     if (auto after = body.find("startAfter"); after != body.end() && !after->is_null()) {
         if (!after->is_object())
-            throw HttpError(400, "invalid-argument", "\"startAfter\" must be an object");
+            return invalid("\"startAfter\" must be an object");
         std::string id = requireString(*after, "id");
         if (after->contains("fields"))
             query.startAfterDocument = Document{id, requireObject(*after, "fields")};
@@ -81,43 +89,55 @@ documents::Query parseQuery(const ordered_json& body) {
 }
 
 // Top-level field names are what filters and orderings name, so they follow
-// the same rule as those names.
-const ordered_json& fieldsOf(const Request& request, ordered_json& body) {
+// the same rule as those names. The fields are those of `body`, which the
+// request's text is read into.
+Outcome<std::reference_wrapper<const ordered_json>> fieldsOf(const Request& request,
+                                                             ordered_json& body) {
     body = parseJsonObject(request);
     const ordered_json& fields = requireObject(body, "fields");
     for (const auto& [name, value] : fields.items())
         if (!documents::isFieldName(name))
-            throw HttpError(400, "invalid-argument",
-                            "field names must match [A-Za-z_][A-Za-z0-9_]{0,63}");
-    return fields;
+            return invalid("field names must match [A-Za-z_][A-Za-z0-9_]{0,63}");
+    return std::cref(fields);
 }
 
 // Every write is decided on the document as it was read, and goes through only
 // while the document is still that (DocumentStore::setIf). When another write
 // came first the decision is taken again on what is stored now, except for a
 // creation: the first creator owns the document and the others are told so.
+// An attempt gives whether its write went through, or why it was refused.
 constexpr int writeAttempts = 8;
 
 template <class Attempt>
-void whileContended(Attempt attempt) {
-    for (int i = 0; i < writeAttempts; ++i)
-        if (attempt())
-            return;
-    throw HttpError(409, "aborted", "the document changed during every attempt; try again");
+Refused whileContended(Attempt attempt) {
+    for (int i = 0; i < writeAttempts; ++i) {
+        const Outcome<bool> written = attempt();
+        if (!written)
+            return written.refusal();
+        if (*written)
+            return std::nullopt;
+    }
+    return ErrorReply{409, "aborted", "the document changed during every attempt; try again"};
 }
 
-[[noreturn]] void createdMeanwhile() {
-    throw HttpError(409, "already-exists", "the document was created meanwhile by another request");
+ErrorReply createdMeanwhile() {
+    return {409, "already-exists", "the document was created meanwhile by another request"};
+}
+
+ErrorReply noSuchDocument() {
+    return {404, "not-found", "no such document"};
 }
 
 // The stored document a request names, as the caller may see it: refused when
 // the caller may not read it, and a 404 when there is none.
-Document readableDocument(documents::DocumentStore& store, const Caller& caller,
-                          const Request& request) {
+Outcome<Document> readableDocument(documents::DocumentStore& store, const Caller& caller,
+                                   const Request& request) {
     auto stored = store.get(request.param("collection"), request.param("id"));
-    AccessRules::checkRead(caller, request.param("collection"), request.param("id"), stored);
+    if (Refused refused = AccessRules::checkRead(caller, request.param("collection"),
+                                                 request.param("id"), stored))
+        return *refused;
     if (!stored)
-        throw HttpError(404, "not-found", "no such document");
+        return noSuchDocument();
     return std::move(*stored);
 }
 
@@ -135,86 +155,131 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
     const std::string one = "/v1/documents/{collection}/{id}";
 
     addBlocking(router, pool, "GET", one, [&](const Request& r) {
-        Caller caller = callerOf(auth.require(r), accounts);
-        AccessRules::checkCollection(r.param("collection"));
+        const Outcome<Caller> caller = callerOf(r, auth, accounts);
+        if (!caller)
+            return errorResponse(caller.refusal());
+        if (Refused refused = AccessRules::checkCollection(r.param("collection")))
+            return errorResponse(*refused);
         auto stored = store.getStored(r.param("collection"), r.param("id"));
-        AccessRules::checkStoredRead(caller, r.param("collection"), r.param("id"), stored);
+        if (Refused refused =
+                AccessRules::checkStoredRead(*caller, r.param("collection"), r.param("id"), stored))
+            return errorResponse(*refused);
         if (!stored)
-            throw HttpError(404, "not-found", "no such document");
+            return errorResponse(noSuchDocument());
         std::string body;
         appendStoredJson(body, *stored);
         return storedJsonResponse(std::move(body));
     });
 
     addBlocking(router, pool, "PUT", one, [&, rules](const Request& r) {
-        Caller caller = callerOf(auth.require(r), accounts);
+        const Outcome<Caller> caller = callerOf(r, auth, accounts);
+        if (!caller)
+            return errorResponse(caller.refusal());
         ordered_json body;
-        const ordered_json& fields = fieldsOf(r, body);
-        AccessRules::checkCollection(r.param("collection"));
-        Document doc{r.param("id"), fields};
-        whileContended([&] {
+        const auto fields = fieldsOf(r, body);
+        if (!fields)
+            return errorResponse(fields.refusal());
+        if (Refused refused = AccessRules::checkCollection(r.param("collection")))
+            return errorResponse(*refused);
+        Document doc{r.param("id"), *fields};
+        Refused refused = whileContended([&]() -> Outcome<bool> {
             auto stored = store.get(r.param("collection"), r.param("id"));
-            rules.checkWrite(caller, r.param("collection"), r.param("id"), stored, fields);
+            if (Refused denied = rules.checkWrite(*caller, r.param("collection"), r.param("id"),
+                                                  stored, *fields))
+                return *denied;
             if (store.setIf(r.param("collection"), doc, stored))
                 return true;
             if (!stored)
-                createdMeanwhile();
+                return createdMeanwhile();
             return false;
         });
-        return jsonResponse(documentJson(doc));
+        return refused ? errorResponse(*refused) : jsonResponse(documentJson(doc));
     });
 
     addBlocking(router, pool, "PATCH", one, [&, rules](const Request& r) {
-        Caller caller = callerOf(auth.require(r), accounts);
+        const Outcome<Caller> caller = callerOf(r, auth, accounts);
+        if (!caller)
+            return errorResponse(caller.refusal());
         ordered_json body;
-        const ordered_json& fields = fieldsOf(r, body);
-        AccessRules::checkCollection(r.param("collection"));
+        const auto fields = fieldsOf(r, body);
+        if (!fields)
+            return errorResponse(fields.refusal());
+        if (Refused refused = AccessRules::checkCollection(r.param("collection")))
+            return errorResponse(*refused);
         Document result{r.param("id"), {}};
-        whileContended([&] {
-            const std::optional<Document> stored = readableDocument(store, caller, r);
+        Refused refused = whileContended([&]() -> Outcome<bool> {
+            Outcome<Document> readable = readableDocument(store, *caller, r);
+            if (!readable)
+                return readable.refusal();
+            const std::optional<Document> stored = std::move(*readable);
             result.fields = stored->fields;
-            for (const auto& [key, value] : fields.items())
+            for (const auto& [key, value] : fields->get().items())
                 result.fields[key] = value;
-            rules.checkWrite(caller, r.param("collection"), r.param("id"), stored, result.fields);
+            if (Refused denied = rules.checkWrite(*caller, r.param("collection"), r.param("id"),
+                                                  stored, result.fields))
+                return *denied;
             return store.setIf(r.param("collection"), result, stored);
         });
-        return jsonResponse(documentJson(result));
+        return refused ? errorResponse(*refused) : jsonResponse(documentJson(result));
     });
 
     addBlocking(router, pool, "DELETE", one, [&](const Request& r) {
-        Caller caller = callerOf(auth.require(r), accounts);
-        AccessRules::checkCollection(r.param("collection"));
-        whileContended([&] {
-            const Document stored = readableDocument(store, caller, r);
-            AccessRules::checkDelete(caller, r.param("collection"), stored);
-            return store.removeIf(r.param("collection"), stored);
+        const Outcome<Caller> caller = callerOf(r, auth, accounts);
+        if (!caller)
+            return errorResponse(caller.refusal());
+        if (Refused refused = AccessRules::checkCollection(r.param("collection")))
+            return errorResponse(*refused);
+        Refused refused = whileContended([&]() -> Outcome<bool> {
+            const Outcome<Document> stored = readableDocument(store, *caller, r);
+            if (!stored)
+                return stored.refusal();
+            if (Refused denied = AccessRules::checkDelete(*caller, r.param("collection"), *stored))
+                return *denied;
+            return store.removeIf(r.param("collection"), *stored);
         });
-        return Response::text(204, "");
+        return refused ? errorResponse(*refused) : Response::text(204, "");
     });
 
     addBlocking(router, pool, "POST", "/v1/documents/{collection}", [&, rules](const Request& r) {
-        Caller caller = callerOf(auth.require(r), accounts);
+        const Outcome<Caller> caller = callerOf(r, auth, accounts);
+        if (!caller)
+            return errorResponse(caller.refusal());
         ordered_json body;
-        const ordered_json& fields = fieldsOf(r, body);
-        if (!AccessRules::allowsGeneratedIds(r.param("collection")))
-            throw HttpError(403, "permission-denied",
-                            "documents of \"" + r.param("collection") + "\" need a chosen id");
-        rules.checkWrite(caller, r.param("collection"), "", std::nullopt, fields);
-        std::string id = store.add(r.param("collection"), fields);
-        return jsonResponse(documentJson({id, fields}), 201);
+        const auto fields = fieldsOf(r, body);
+        if (!fields)
+            return errorResponse(fields.refusal());
+        const std::string& collection = r.param("collection");
+        if (Refused refused = AccessRules::checkCollection(collection))
+            return errorResponse(*refused);
+        if (!AccessRules::allowsGeneratedIds(collection))
+            return errorResponse(ErrorReply{
+                403, "permission-denied", "documents of \"" + collection + "\" need a chosen id"});
+        if (Refused refused = rules.checkWrite(*caller, collection, "", std::nullopt, *fields))
+            return errorResponse(*refused);
+        std::string id = store.add(collection, *fields);
+        return jsonResponse(documentJson({id, *fields}), 201);
     });
 
     addBlocking(router, pool, "POST", "/v1/query", [&](const Request& r) {
-        Caller caller = callerOf(auth.require(r), accounts);
-        documents::Query query = parseQuery(parseJsonObject(r));
-        AccessRules::checkQuery(caller, query);
+        const Outcome<Caller> caller = callerOf(r, auth, accounts);
+        if (!caller)
+            return errorResponse(caller.refusal());
+        Outcome<documents::Query> parsed = parseQuery(parseJsonObject(r));
+        if (!parsed)
+            return errorResponse(parsed.refusal());
+        documents::Query& query = *parsed;
+        if (Refused refused = AccessRules::checkQuery(*caller, query))
+            return errorResponse(*refused);
         // A stored cursor tells where its document's values lie, so it is read
         // like that document; the page then starts from what was checked.
         if (query.startAfterId && !query.startAfterDocument) {
             auto cursor = store.get(query.collection, *query.startAfterId);
-            AccessRules::checkRead(caller, query.collection, *query.startAfterId, cursor);
+            if (Refused refused =
+                    AccessRules::checkRead(*caller, query.collection, *query.startAfterId, cursor))
+                return errorResponse(*refused);
             if (!cursor)
-                throw HttpError(404, "not-found", "no cursor document " + *query.startAfterId);
+                return errorResponse(
+                    ErrorReply{404, "not-found", "no cursor document " + *query.startAfterId});
             query.startAfterDocument = std::move(cursor);
         }
         std::string page = R"({"documents":[)";

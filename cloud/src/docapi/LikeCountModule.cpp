@@ -15,9 +15,13 @@ void LikeCountModule::registerRoutes(Router& router, ModuleContext& context) {
     auto& store = context.store;
     auto& auth = context.authenticator;
     addBlocking(router, context.databasePool, "POST", "/v1/likes/counts", [&](const Request& r) {
-        auth.require(r);
+        if (auto caller = auth.authenticate(r); !caller)
+            return errorResponse(caller.refusal());
+        const auto ids = idListOf(parseJsonObject(r), "artworkIds", maxArtworks);
+        if (!ids)
+            return errorResponse(ids.refusal());
         ordered_json counts = ordered_json::object();
-        for (const std::string& id : idListOf(parseJsonObject(r), "artworkIds", maxArtworks)) {
+        for (const std::string& id : *ids) {
             documents::Query likes{.collection = "likes", .where = {{"artworkId", id}}};
             counts[id] = store.countDistinct(likes, "userId");
         }
