@@ -27,17 +27,20 @@ void AnalyticsModule::registerRoutes(Router& router, ModuleContext& context) {
     addBlocking(
         router, context.databasePool, "POST", "/v1/analytics/events",
         [&auth, analytics](const Request& r) {
-            Principal principal = auth.require(r);
+            Outcome<Principal> principal = auth.authenticate(r);
+            if (!principal)
+                return errorResponse(principal.refusal());
             auto body = parseJsonObject(r);
             std::string name = requireString(body, "name");
             if (!validEventName(name))
-                throw HttpError(400, "invalid-argument",
-                                "\"name\" must be 1 to 64 letters, digits or '_', "
-                                "starting with a letter");
+                return errorResponse(ErrorReply{400, "invalid-argument",
+                                                "\"name\" must be 1 to 64 letters, digits or '_', "
+                                                "starting with a letter"});
             auto parameter = optionalString(body, "parameter");
             if (parameter && parameter->size() > 256)
-                throw HttpError(400, "invalid-argument", "\"parameter\" is longer than 256 bytes");
-            analytics->record(principal.uid, name, parameter, auth.now());
+                return errorResponse(
+                    ErrorReply{400, "invalid-argument", "\"parameter\" is longer than 256 bytes"});
+            analytics->record(principal->uid, name, parameter, auth.now());
             return Response::text(204, "");
         },
         RouteOptions{4096});

@@ -55,8 +55,9 @@ void answerUnavailable(Router& router) {
         for (const char* pattern : {"/", "/{path*}"})
             router.add(
                 method, pattern,
-                [](const Request&) -> Response {
-                    throw HttpError(503, "unavailable", "the database is not reachable yet");
+                [](const Request&) {
+                    return errorResponse(
+                        ErrorReply{503, "unavailable", "the database is not reachable yet"});
                 },
                 options);
 }

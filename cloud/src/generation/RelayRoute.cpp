@@ -25,13 +25,13 @@ std::string serverFor(const GenerationSettings& settings, const ordered_json& bo
 
 // The app's own id of the job, "" when the body has none (or null); 400 when
 // it is not a plain name.
-std::string clientJobId(const ordered_json& body) {
+mureva::common::Outcome<std::string> clientJobId(const ordered_json& body) {
     auto found = body.find("job_id");
     if (found == body.end() || found->is_null())
-        return {};
+        return std::string();
     if (!found->is_string() || !isPlainId(found->get<std::string>()))
-        throw HttpError(400, "invalid-argument",
-                        "\"job_id\" must be 1 to 64 letters, digits, '-' or '_'");
+        return ErrorReply{400, "invalid-argument",
+                          "\"job_id\" must be 1 to 64 letters, digits, '-' or '_'"};
     return found->get<std::string>();
 }
 
@@ -55,7 +55,12 @@ void addRelayRoute(Router& router, const GenerationSettings& settings, VerifyUse
             return;
         }
         std::string name = apiName->get<std::string>();
-        std::string clientId = clientJobId(body);
+        mureva::common::Outcome<std::string> clientJob = clientJobId(body);
+        if (!clientJob) {
+            reply(errorResponse(clientJob.refusal()));
+            return;
+        }
+        std::string clientId = std::move(*clientJob);
         std::string server = serverFor(settings, body);
         if (name == "result" || name == "cancel") {
             if (clientId.empty()) {

@@ -18,7 +18,8 @@ void OpsModule::registerRoutes(Router& router, ModuleContext& context) {
                 [&store, &objectBytes](const Request&) {
                     store.exists("_health", "probe");
                     if (objectBytes.problem())
-                        throw HttpError(503, "unavailable", "the object store is unavailable");
+                        return errorResponse(
+                            ErrorReply{503, "unavailable", "the object store is unavailable"});
                     return jsonResponse({{"status", "ok"}});
                 });
     auto& metrics = context.metrics;
