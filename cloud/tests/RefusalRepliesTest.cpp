@@ -31,6 +31,8 @@ TEST_P(RefusalRepliesTest, AnswerEachMistakeWithItsExactReply) {
         std::string reply;
     };
     const std::vector<Case> cases = {
+        {"GET", "/v1/nowhere", "", anonymous, 404,
+         R"({"error":{"code":"not-found","message":"no such route"}})"},
         {"GET", "/v1/auth/account", "", anonymous, 401,
          R"({"error":{"code":"unauthenticated","message":"a Bearer ID token is required"}})"},
         {"GET", "/v1/auth/account", "", "not-a-token", 401,

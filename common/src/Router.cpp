@@ -129,8 +129,10 @@ std::string Router::dispatch(Request request, Reply reply) const {
         const Route* route =
             match(request.method, splitPath(request.path), &request.params, &pathKnown);
         if (!route) {
-            if (!pathKnown)
-                throw HttpError(404, "not-found", "no such route");
+            if (!pathKnown) {
+                reply(formatter_(HttpError(404, "not-found", "no such route")));
+                return matched;
+            }
             std::string allow;
             for (const Route& other : routes_)
                 if (match(other.method, splitPath(request.path), nullptr, nullptr) == &other)
