@@ -40,14 +40,19 @@ GenerationModule::create(const std::filesystem::path& dataDir,
 void GenerationModule::registerRoutes(mureva::common::Router& router,
                                       cloud::ModuleContext& context) {
     const cloud::Authenticator& authenticator = context.authenticator;
-    registerRoutes(router, context, [&authenticator](const mureva::common::Request& request) {
-        return authenticator.require(request).uid;
-    });
+    registerRoutes(router, context,
+                   [&authenticator](const mureva::common::Request& request)
+                       -> mureva::common::Outcome<std::string> {
+                       auto caller = authenticator.authenticate(request);
+                       if (!caller)
+                           return caller.refusal();
+                       return caller->uid;
+                   });
 }
 
 void GenerationModule::registerRoutes(
     mureva::common::Router& router, cloud::ModuleContext& context,
-    std::function<std::string(const mureva::common::Request&)> verify) {
+    std::function<mureva::common::Outcome<std::string>(const mureva::common::Request&)> verify) {
     const std::filesystem::path& dataDir = context.settings.dataDir;
     holder_ = std::make_unique<HolderName>(dataDir);
     local_ = std::make_unique<LocalJobService>(

@@ -8,6 +8,7 @@
 
 #include "GenerationSettings.h"
 #include "module/Module.h"
+#include "mureva/common/Outcome.h"
 
 #include <filesystem>
 #include <memory>
@@ -34,8 +35,9 @@ public:
 
     void registerRoutes(mureva::common::Router& router, cloud::ModuleContext& context) override;
     // The same routes with another token check; for hosts without the auth module.
-    void registerRoutes(mureva::common::Router& router, cloud::ModuleContext& context,
-                        std::function<std::string(const mureva::common::Request&)> verify);
+    void registerRoutes(
+        mureva::common::Router& router, cloud::ModuleContext& context,
+        std::function<mureva::common::Outcome<std::string>(const mureva::common::Request&)> verify);
 
 private:
     GenerationSettings settings_;

@@ -11,6 +11,7 @@
 #include "GenerationSettings.h"
 #include "HttpClient.h"
 #include "JobService.h"
+#include "mureva/common/Outcome.h"
 #include "mureva/common/Router.h"
 #include "mureva/common/WorkerPool.h"
 
@@ -19,8 +20,9 @@
 
 namespace tavelo::generation {
 
-// The uid of the request's verified ID token; throws HttpError 401 otherwise.
-using VerifyUser = std::function<std::string(const mureva::common::Request&)>;
+// The uid of the request's verified ID token, or the 401 refusal.
+using VerifyUser =
+    std::function<mureva::common::Outcome<std::string>(const mureva::common::Request&)>;
 
 class LocalJobService;
 class RunpodJobService;

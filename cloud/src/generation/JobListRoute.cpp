@@ -35,8 +35,12 @@ void addJobListRoute(Router& router, const GenerationSettings& settings, VerifyU
     // The local jobs are read from the database: off the network threads.
     router.getAsync(settings.basePath + "/jobs", [verify = std::move(verify), &local, &runpod,
                                                   &databasePool](Request request, Reply reply) {
-        std::string uid = verify(request); // HttpError 401 becomes the reply
-        bool accepted = databasePool.submit([uid, reply, &local, &runpod] {
+        mureva::common::Outcome<std::string> caller = verify(request);
+        if (!caller) {
+            reply(errorResponse(caller.refusal()));
+            return;
+        }
+        bool accepted = databasePool.submit([uid = *caller, reply, &local, &runpod] {
             std::vector<ListedJob> all;
             try {
                 all = local.jobsOf(uid);

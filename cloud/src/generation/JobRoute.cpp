@@ -25,11 +25,10 @@ std::string stringMember(const ordered_json& body, const char* key) {
 
 std::optional<Response> parse(const Request& request, const GenerationSettings& settings,
                               const VerifyUser& verify, Parsed& out) {
-    try {
-        out.uid = verify(request);
-    } catch (const HttpError& error) {
-        return jobRefusal(error.status, error.what());
-    }
+    mureva::common::Outcome<std::string> uid = verify(request);
+    if (!uid)
+        return jobRefusal(uid.refusal().status, uid.refusal().message);
+    out.uid = std::move(*uid);
     JsonRead read = readJson(request.body);
     if (!read.accepted())
         return jobRefusal(400, "the body " + read.message);
@@ -77,17 +76,15 @@ void addJobRoute(Router& router, const GenerationSettings& settings, VerifyUser 
                 service.cancel(parsed.uid, parsed.endpoint, id, reply);
             return;
         }
-        ordered_json payload;
-        try {
-            payload = toWebUiPayload(std::move(parsed.body));
-        } catch (const HttpError& error) {
-            reply(jobRefusal(error.status, error.what()));
+        mureva::common::Outcome<ordered_json> payload = toWebUiPayload(std::move(parsed.body));
+        if (!payload) {
+            reply(jobRefusal(payload.refusal().status, payload.refusal().message));
             return;
         }
         service.submit({.uid = std::move(parsed.uid),
                         .endpoint = std::move(parsed.endpoint),
                         .apiName = std::move(parsed.apiName),
-                        .payload = std::move(payload)},
+                        .payload = std::move(*payload)},
                        reply);
     };
     router.addAsync("POST", settings.basePath + "/run_runpod", std::move(handle),

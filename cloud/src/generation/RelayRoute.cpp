@@ -45,7 +45,12 @@ void addRelayRoute(Router& router, const GenerationSettings& settings, VerifyUse
                    HttpClient& client, LocalJobService& jobs) {
     auto handle = [&settings, verify = std::move(verify), &client, &jobs](Request request,
                                                                           Reply reply) {
-        std::string uid = verify(request); // HttpError 401 becomes the reply
+        mureva::common::Outcome<std::string> caller = verify(request);
+        if (!caller) {
+            reply(errorResponse(caller.refusal()));
+            return;
+        }
+        std::string uid = std::move(*caller);
         ordered_json body = parseJsonObject(request);
         auto apiName = body.find("api_name");
         if (apiName == body.end() || !apiName->is_string()) {
@@ -88,12 +93,16 @@ void addRelayRoute(Router& router, const GenerationSettings& settings, VerifyUse
             return;
         }
         std::string endpoint = stringMember(body, "runpod_endpoint");
-        ordered_json payload = toWebUiPayload(std::move(body));
+        mureva::common::Outcome<ordered_json> payload = toWebUiPayload(std::move(body));
+        if (!payload) {
+            reply(errorResponse(payload.refusal()));
+            return;
+        }
         if (!clientId.empty()) {
             jobs.submitRelay({.uid = std::move(uid),
                               .endpoint = isPlainId(endpoint) ? endpoint : "",
                               .apiName = name,
-                              .payload = std::move(payload),
+                              .payload = std::move(*payload),
                               .clientId = std::move(clientId),
                               .server = std::move(server)},
                              reply);
@@ -103,7 +112,7 @@ void addRelayRoute(Router& router, const GenerationSettings& settings, VerifyUse
         client.send({.method = "POST",
                      .url = server + *path,
                      .headers = {{"Content-Type", "application/json"}},
-                     .body = dumped(payload),
+                     .body = dumped(*payload),
                      .timeout = settings.relayTimeout},
                     [reply](ClientReply answer) { reply(relayedReply(answer)); });
     };
@@ -116,7 +125,10 @@ void addPngInfoRoute(Router& router, const GenerationSettings& settings, VerifyU
     // The picture goes to the default server as it came: the diffusion
     // server judges its body, and its reply (or refusal) is the answer.
     auto handle = [&settings, verify = std::move(verify), &client](Request request, Reply reply) {
-        verify(request); // HttpError 401 becomes the reply
+        if (mureva::common::Outcome<std::string> caller = verify(request); !caller) {
+            reply(errorResponse(caller.refusal()));
+            return;
+        }
         ClientRequest forward{.method = "POST",
                               .url = settings.defaultServer + "/sdapi/v1/png-info",
                               .headers = {{"Content-Type", "application/json"}},

@@ -65,7 +65,7 @@ std::optional<std::string> sdapiJobPath(const std::string& apiName) {
     return std::nullopt;
 }
 
-ordered_json toWebUiPayload(ordered_json job) {
+mureva::common::Outcome<ordered_json> toWebUiPayload(ordered_json job) {
     job.erase("api_name");
     job.erase("runpod_endpoint");
     job.erase("job_id");
@@ -74,8 +74,8 @@ ordered_json toWebUiPayload(ordered_json job) {
     long long pictures = 0;
     if (__builtin_mul_overflow(positiveOr1(job, "batch_size"), positiveOr1(job, "n_iter"),
                                &pictures))
-        throw mureva::common::HttpError(400, "invalid-argument",
-                                        "\"batch_size\" times \"n_iter\" is out of range");
+        return mureva::common::ErrorReply{400, "invalid-argument",
+                                          "\"batch_size\" times \"n_iter\" is out of range"};
     if (pictures > 1)
         job["save_images"] = true;
     adaptControlNetUnits(job);

@@ -4,6 +4,8 @@
 // web UI server, because current servers need it (docs/cloud-api.md lists
 // each change and why).
 
+#include "mureva/common/Outcome.h"
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,7 +19,7 @@ std::optional<std::string> sdapiJobPath(const std::string& apiName);
 // The app's job record as a web UI server takes it: our own keys removed,
 // the grid asked for when the job makes several pictures, ControlNet units
 // enabled and their integer resize modes given the extension's names.
-// HttpError 400 when "batch_size" times "n_iter" overflows.
-nlohmann::ordered_json toWebUiPayload(nlohmann::ordered_json job);
+// Refused with 400 when "batch_size" times "n_iter" overflows.
+mureva::common::Outcome<nlohmann::ordered_json> toWebUiPayload(nlohmann::ordered_json job);
 
 } // namespace tavelo::generation

@@ -25,7 +25,7 @@ TEST(WebUiPayloadTest, AsksForTheGridOnlyWhenTheJobMakesSeveralPictures) {
         ordered_json job = c.counts;
         job["api_name"] = "txt2img";
         job["runpod_endpoint"] = "sd";
-        ordered_json out = toWebUiPayload(job);
+        ordered_json out = *toWebUiPayload(job);
         EXPECT_EQ(out.value("save_images", false), c.grid) << c.counts.dump();
         EXPECT_FALSE(out.contains("api_name"));
         EXPECT_FALSE(out.contains("runpod_endpoint"));
@@ -41,7 +41,7 @@ TEST(WebUiPayloadTest, ControlNetUnitsAreEnabledAndGetTheExtensionsResizeModeNam
                               {{"resize_mode", 2}},
                               {{"resize_mode", 9}},
                               {{"resize_mode", "Resize and Fill"}, {"enabled", false}}}}}}}}};
-    ordered_json args = toWebUiPayload(job)["alwayson_scripts"]["controlnet"]["args"];
+    ordered_json args = (*toWebUiPayload(job))["alwayson_scripts"]["controlnet"]["args"];
     const std::vector<std::string> modes = {"Just Resize", "Crop and Resize", "Resize and Fill",
                                             "Crop and Resize", "Resize and Fill"};
     for (std::size_t i = 0; i < modes.size(); ++i)
