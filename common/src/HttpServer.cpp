@@ -71,6 +71,8 @@ std::map<std::string, std::string> parseQuery(std::string_view query) {
     return out;
 }
 
+using BodyParser = http::request_parser<http::buffer_body>;
+
 // One request and what answering it needs.
 struct Exchange {
     Request request;
@@ -81,7 +83,11 @@ struct Exchange {
     unsigned version = 11;
     bool keepAlive = false;
     bool closing = false; // refused: where the request ends is unknown, so close after the reply
+    bool gone = false;    // the client went away while its body was read: nobody to answer
     std::chrono::steady_clock::time_point started;
+    // For a route that streams its body: the parser, its head read, the body not yet.
+    std::unique_ptr<BodyParser> bodyParser;
+    std::size_t bodyLimit = 0;
 
     void refuse(Response refusal) {
         response = std::move(refusal);
@@ -159,6 +165,110 @@ http::response<http::string_body> toWire(Response response, unsigned version, bo
     return reply;
 }
 
+// The request as the handler sees it, from the head the parser read.
+template <typename Head>
+void fillRequest(Exchange& exchange, const Head& head, std::string path, std::string target,
+                 const std::string& remote) {
+    Request& request = exchange.request;
+    request.method = exchange.method;
+    request.path = std::move(path);
+    for (const auto& field : head)
+        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    request.target = std::move(target);
+    request.remoteAddress = remote;
+}
+
+// Why reading a body failed: a refusal to send, or nobody left to send it to.
+std::optional<HttpError> bodyFailure(const beast::error_code& ec, std::size_t limit) {
+    if (ec == http::error::body_limit)
+        return HttpError(413, "payload-too-large",
+                         "the body exceeds " + std::to_string(limit) + " bytes");
+    if (isMalformed(ec))
+        return HttpError(400, "bad-request", "malformed request body: " + ec.message());
+    return std::nullopt;
+}
+
+// What a handler's thread and the connection's strand share while a
+// streamed body is read. The strand reads into the buffer only while the
+// handler waits for a piece, so a piece is handed over without a copy.
+class SocketBodyReader : public BodyReader {
+public:
+    static constexpr std::size_t pieceBytes = 256 << 10;
+
+    // `wake` brings the strand to look at the state again; `deadline` bounds
+    // a handler's wait even when the strand never answers (a server stopped).
+    SocketBodyReader(std::optional<std::uint64_t> announced,
+                     std::chrono::steady_clock::time_point deadline, std::function<void()> wake)
+        : announced_(announced)
+        , deadline_(deadline)
+        , wake_(std::move(wake))
+        , buffer_(pieceBytes, '\0') {}
+
+    std::optional<std::uint64_t> announcedSize() const override { return announced_; }
+
+    std::string_view next() override {
+        std::unique_lock lock(mutex_);
+        if (state_ == State::Ready)
+            state_ = State::Idle;
+        if (state_ == State::Idle) {
+            state_ = State::Wanted;
+            wake_();
+            if (!changed_.wait_until(lock, deadline_, [this] { return state_ != State::Wanted; }))
+                state_ = State::Cut;
+        }
+        if (state_ == State::Cut)
+            throw BodyCut("the request body was cut short");
+        if (state_ == State::Ended)
+            return {};
+        return std::string_view(buffer_.data(), pieceSize_);
+    }
+
+    // On the strand:
+    bool wanted() {
+        std::lock_guard lock(mutex_);
+        return state_ == State::Wanted;
+    }
+    char* buffer() { return buffer_.data(); }
+    void deliver(std::size_t size) { settle(State::Ready, size); }
+    void end() { settle(State::Ended, 0); }
+    void cut() { settle(State::Cut, 0); }
+
+    // From the handler's Reply, on any thread.
+    void replied(Response response) {
+        {
+            std::lock_guard lock(mutex_);
+            reply_ = std::move(response);
+        }
+        wake_();
+    }
+    std::optional<Response> takeReply() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(reply_, std::nullopt);
+    }
+
+private:
+    enum class State { Idle, Wanted, Ready, Ended, Cut };
+
+    void settle(State state, std::size_t size) {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::Cut)
+            return; // the handler stopped waiting
+        state_ = state;
+        pieceSize_ = size;
+        changed_.notify_all();
+    }
+
+    const std::optional<std::uint64_t> announced_;
+    const std::chrono::steady_clock::time_point deadline_;
+    const std::function<void()> wake_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    State state_ = State::Idle;
+    std::string buffer_;
+    std::size_t pieceSize_ = 0;
+    std::optional<Response> reply_;
+};
+
 } // namespace
 
 class HttpServer::Impl {
@@ -204,8 +314,19 @@ private:
     asio::awaitable<std::optional<Exchange>>
     readRequest(Connection& connection, beast::flat_buffer& buffer, const std::string& remote);
     // Whether the connection stays open for another request.
-    asio::awaitable<bool> answer(Connection& connection, Exchange& exchange);
+    asio::awaitable<bool> answer(Connection& connection, Exchange& exchange,
+                                 beast::flat_buffer& buffer);
     asio::awaitable<Response> handle(Request request, std::string& route);
+    // Runs the handler of a streamed route, reading the body as it asks;
+    // leaves the reply, a refusal or `gone` in the exchange.
+    // `refused`: the reply already known, sent once the body was read.
+    asio::awaitable<void> handleStreamed(Connection& connection, Exchange& exchange,
+                                         beast::flat_buffer& buffer,
+                                         std::optional<Response> refused);
+    // Reads the next piece into `into`; false when the body failed, the
+    // exchange then holding the refusal or `gone`.
+    asio::awaitable<bool> readPiece(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                    Exchange& exchange, char* into, std::size_t& got);
     // Writes the source's pieces after the head; false when the body could
     // not be completed and the connection must end.
     asio::awaitable<bool> sendBody(beast::tcp_stream& stream, BodySource& source);
@@ -419,7 +540,7 @@ asio::awaitable<void> HttpServer::Impl::session(std::shared_ptr<Connection> conn
     std::string remote = connection->stream.socket().remote_endpoint(ec).address().to_string();
     for (;;) {
         std::optional<Exchange> exchange = co_await readRequest(*connection, buffer, remote);
-        if (!exchange || !co_await answer(*connection, *exchange))
+        if (!exchange || !co_await answer(*connection, *exchange, buffer))
             break;
     }
     connection->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -470,13 +591,22 @@ asio::awaitable<std::optional<Exchange>> HttpServer::Impl::readRequest(Connectio
     }
     std::string target(head.target());
     std::string path = target.substr(0, target.find('?'));
-    std::size_t limit = router.bodyLimit(exchange.method, path).value_or(options.maxBodyBytes);
+    const RouteOptions route = router.routeOptions(exchange.method, path);
+    std::size_t limit = route.maxBodyBytes.value_or(options.maxBodyBytes);
     if (!parser.content_length() || *parser.content_length() <= limit) {
         auto expect = head[http::field::expect];
         if (equalsIgnoreCase({expect.data(), expect.size()}, "100-continue")) {
             http::response<http::empty_body> proceed{http::status::continue_, head.version()};
             co_await http::async_write(stream, proceed,
                                        asio::redirect_error(asio::use_awaitable, ec));
+        }
+        if (!ec && route.streamedBody) {
+            exchange.bodyParser = std::make_unique<BodyParser>(std::move(parser));
+            exchange.bodyParser->body_limit(limit);
+            exchange.bodyLimit = limit;
+            fillRequest(exchange, exchange.bodyParser->get(), std::move(path), std::move(target),
+                        remote);
+            co_return exchange;
         }
         parser.body_limit(limit);
         if (!ec)
@@ -496,28 +626,109 @@ asio::awaitable<std::optional<Exchange>> HttpServer::Impl::readRequest(Connectio
         co_return exchange;
     }
 
-    Request& request = exchange.request;
-    request.method = exchange.method;
-    request.path = std::move(path);
-    for (const auto& field : head)
-        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    request.body = std::move(head.body());
-    request.target = std::move(target);
-    request.remoteAddress = remote;
+    fillRequest(exchange, head, std::move(path), std::move(target), remote);
+    exchange.request.body = std::move(head.body());
     co_return exchange;
 }
 
-asio::awaitable<bool> HttpServer::Impl::answer(Connection& connection, Exchange& exchange) {
+asio::awaitable<bool> HttpServer::Impl::readPiece(beast::tcp_stream& stream,
+                                                  beast::flat_buffer& buffer, Exchange& exchange,
+                                                  char* into, std::size_t& got) {
+    BodyParser& parser = *exchange.bodyParser;
+    parser.get().body().data = into;
+    parser.get().body().size = SocketBodyReader::pieceBytes;
+    parser.get().body().more = true;
+    beast::error_code ec;
+    // The request's readTimeout, set when its first byte came, still runs.
+    co_await http::async_read(stream, buffer, parser,
+                              asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == http::error::need_buffer)
+        ec = {};
+    got = SocketBodyReader::pieceBytes - parser.get().body().size;
+    if (!ec)
+        co_return true;
+    if (auto refusal = bodyFailure(ec, exchange.bodyLimit))
+        exchange.refuse(router.formatError(*refusal));
+    else
+        exchange.gone = true;
+    co_return false;
+}
+
+asio::awaitable<void> HttpServer::Impl::handleStreamed(Connection& connection, Exchange& exchange,
+                                                       beast::flat_buffer& buffer,
+                                                       std::optional<Response> refused) {
+    auto wakeup = std::make_shared<asio::steady_timer>(connection.strand);
+    auto wake = [wakeup, strand = connection.strand] {
+        asio::post(strand, [wakeup] { wakeup->cancel(); });
+    };
+    auto announced = exchange.bodyParser->content_length();
+    auto reader = std::make_shared<SocketBodyReader>(
+        announced ? std::optional<std::uint64_t>(*announced) : std::nullopt,
+        exchange.started + options.readTimeout + std::chrono::seconds(1), wake);
+    BodyParser& parser = *exchange.bodyParser;
+    bool failed = false;
+    std::optional<Response> reply = std::move(refused);
+    if (!reply) {
+        exchange.request.bodyReader = reader;
+        exchange.route =
+            router.dispatch(std::move(exchange.request),
+                            Reply([reader](Response r) { reader->replied(std::move(r)); }));
+    }
+    // The handler's wants and its reply both come from its thread; each state
+    // change is made before the wake-up is posted, so checking before every
+    // wait misses none.
+    while (!reply && !(reply = reader->takeReply())) {
+        if (reader->wanted() && !failed) {
+            std::size_t got = 0;
+            if (parser.is_done())
+                reader->end();
+            else if (!co_await readPiece(connection.stream, buffer, exchange, reader->buffer(),
+                                         got)) {
+                failed = true;
+                reader->cut();
+            } else if (got > 0)
+                reader->deliver(got);
+            continue;
+        }
+        beast::error_code ec;
+        wakeup->expires_at(asio::steady_timer::time_point::max());
+        co_await wakeup->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+    // A handler that answered before the body's end (a refusal) is answered
+    // once the rest has come, as when bodies were read whole first.
+    reader->cut();
+    std::size_t got = 0;
+    while (!failed && !parser.is_done())
+        failed = !co_await readPiece(connection.stream, buffer, exchange, reader->buffer(), got);
+    if (!failed)
+        exchange.response = std::move(*reply);
+}
+
+asio::awaitable<bool> HttpServer::Impl::answer(Connection& connection, Exchange& exchange,
+                                               beast::flat_buffer& buffer) {
     beast::tcp_stream& stream = connection.stream;
     if (!exchange.response) {
+        std::optional<Response> refused;
         try {
             if (auto q = exchange.request.target.find('?'); q != std::string::npos)
                 exchange.request.query =
                     parseQuery(std::string_view(exchange.request.target).substr(q + 1));
-            exchange.response = co_await handle(std::move(exchange.request), exchange.route);
         } catch (const HttpError& error) {
-            exchange.response = router.formatError(error);
+            refused = router.formatError(error);
         }
+        if (exchange.bodyParser)
+            co_await handleStreamed(connection, exchange, buffer, std::move(refused));
+        else if (refused)
+            exchange.response = std::move(refused);
+        else
+            exchange.response = co_await handle(std::move(exchange.request), exchange.route);
+    }
+    if (exchange.gone) {
+        logWarning(options.logCategory, "request body cut short")
+            .field("method", exchange.method)
+            .field("route", exchange.route)
+            .field("remote", exchange.remote);
+        co_return false;
     }
     Response& response = *exchange.response;
     bool keepAlive = exchange.keepAlive;

@@ -112,13 +112,12 @@ const Router::Route* Router::match(const std::string& method,
     return nullptr;
 }
 
-std::optional<std::size_t> Router::bodyLimit(const std::string& method,
-                                             const std::string& path) const {
+RouteOptions Router::routeOptions(const std::string& method, const std::string& path) const {
     try {
         const Route* route = match(method, splitPath(path), nullptr, nullptr);
-        return route ? route->options.maxBodyBytes : std::nullopt;
+        return route ? route->options : RouteOptions{};
     } catch (const HttpError&) {
-        return std::nullopt;
+        return {};
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,28 @@ namespace mureva::common {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// The request body could not be read to its end: the client went away, was
+// too slow, framed it wrongly or sent more than the route allows. The server
+// answers (or not) by itself; what the handler replies then is not sent.
+class BodyCut : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A request body the handler reads while the client sends it, for routes
+// that take bodies too large to hold whole. The server reads from the
+// socket only when asked, so a slow handler slows the client down instead of
+// filling memory.
+class BodyReader {
+public:
+    virtual ~BodyReader() = default;
+    // The length the client announced; nullopt for a chunked body.
+    virtual std::optional<std::uint64_t> announcedSize() const = 0;
+    // Blocks until the next piece: never empty before the end, empty at the
+    // end. The bytes stay valid until the next call. Throws BodyCut.
+    virtual std::string_view next() = 0;
+};
+
 struct Request {
     std::string method;                        // upper case, as sent: "GET", "POST", ...
     std::string target;                        // as sent, with the query
@@ -25,8 +48,9 @@ struct Request {
     std::map<std::string, std::string> params; // decoded path parameters of the matched route
     std::string route;                         // pattern of the matched route, safe to log
     HeaderList headers;
-    std::string body;
-    std::string remoteAddress; // peer IP address, no port
+    std::string body;                       // empty when the route streams its body
+    std::shared_ptr<BodyReader> bodyReader; // set only on routes that stream their body
+    std::string remoteAddress;              // peer IP address, no port
 
     // Case-insensitive header look-up; the first one when repeated.
     std::optional<std::string_view> header(std::string_view name) const;

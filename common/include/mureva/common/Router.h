@@ -35,6 +35,9 @@ using ErrorFormatter = std::function<Response(const HttpError&)>;
 
 struct RouteOptions {
     std::optional<std::size_t> maxBodyBytes; // the server's limit when unset
+    // The handler reads the body itself through Request::bodyReader while it
+    // arrives, instead of receiving it whole in Request::body.
+    bool streamedBody = false;
 };
 
 class Router {
@@ -53,8 +56,8 @@ public:
     // Replaces the JSON error shape (404, 405, HttpError from handlers).
     void setErrorFormatter(ErrorFormatter formatter);
 
-    // The body limit of the route the request would reach, when it sets one.
-    std::optional<std::size_t> bodyLimit(const std::string& method, const std::string& path) const;
+    // The options of the route the request would reach; the defaults when none.
+    RouteOptions routeOptions(const std::string& method, const std::string& path) const;
     // Finds the route, fills params and route, and runs the handler; every
     // failure becomes an error reply. Returns the matched pattern ("-" when
     // none), which names the request in logs and metrics.
