@@ -1,4 +1,4 @@
-#include "LargeDownload.h"
+#include "LargeTransfer.h"
 #include "TwoUsersTest.h"
 #include "mureva/common/PercentEncoding.h"
 
@@ -81,6 +81,22 @@ TEST_P(StorageTest, RefusesPathsThatAreNotPlainObjectNames) {
     EXPECT_FALSE(std::filesystem::exists(cloud.dataDir().parent_path() / "escape.jpg"));
 }
 
-TEST_P(StorageTest, StreamsLargeDownloadsAndFreesThoseLeftMidway) {
-    tavelo::cloud::testing::expectLargeDownloadStreamed(cloud, alice, "folder, " + GetParam());
+TEST_P(StorageTest, StreamsLargeUploadsAndDownloadsAndFreesDownloadsLeftMidway) {
+    tavelo::cloud::testing::expectLargeTransfersStreamed(cloud, alice, "folder, " + GetParam());
+}
+
+TEST_P(StorageTest, UploadsRefusedOrCutShortLeaveNoFile) {
+    const std::filesystem::path objects = cloud.dataDir() / "objects";
+    ASSERT_EQ(cloud.call("PUT", "/v1/storage/objects/images/kept.png", png, alice.idToken).status,
+              200);
+    auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(objects))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = files();
+    ASSERT_EQ(before.size(), 1u);
+    tavelo::cloud::testing::expectFailedUploadsLeaveNothing(cloud, alice,
+                                                            [&] { return files() == before; });
 }

@@ -297,6 +297,9 @@ public:
     std::mutex mutex;
     std::condition_variable changed;
     std::set<std::shared_ptr<Connection>> connections;
+    // Bodies being read for a handler: cut at stop, so no handler waits on
+    // a strand that will not run again.
+    std::set<std::shared_ptr<SocketBodyReader>> streamedBodies;
     bool stopping = false;
     bool stopped = false;
     bool signalled = false;
@@ -670,6 +673,10 @@ asio::awaitable<void> HttpServer::Impl::handleStreamed(Connection& connection, E
     std::optional<Response> reply = std::move(refused);
     if (!reply) {
         exchange.request.bodyReader = reader;
+        {
+            std::lock_guard lock(mutex);
+            streamedBodies.insert(reader);
+        }
         exchange.route =
             router.dispatch(std::move(exchange.request),
                             Reply([reader](Response r) { reader->replied(std::move(r)); }));
@@ -702,6 +709,8 @@ asio::awaitable<void> HttpServer::Impl::handleStreamed(Connection& connection, E
         failed = !co_await readPiece(connection.stream, buffer, exchange, reader->buffer(), got);
     if (!failed)
         exchange.response = std::move(*reply);
+    std::lock_guard lock(mutex);
+    streamedBodies.erase(reader);
 }
 
 asio::awaitable<bool> HttpServer::Impl::answer(Connection& connection, Exchange& exchange,
@@ -796,6 +805,10 @@ void HttpServer::Impl::stop() {
     for (auto& thread : threads)
         thread.join();
     threads.clear();
+    lock.lock();
+    for (const auto& body : streamedBodies)
+        body->cut();
+    streamedBodies.clear();
 }
 
 void HttpServer::Impl::runUntilSignalled() {

@@ -153,37 +153,59 @@ ExchangeReply S3Client::send(const Call& call, const BodySink& sink) {
     }
 }
 
-void S3Client::put(const std::string& key, std::string_view bytes) {
-    if (bytes.size() > settings_.multipartThreshold)
-        return putInParts(key, bytes);
-    ExchangeReply reply = send({"PUT", key, {}, {}, bytes});
-    if (reply.status != 200)
-        throw failure("storing " + key, reply);
+std::uint64_t S3Client::put(const std::string& key, mureva::common::BodyReader& body) {
+    const std::size_t threshold = settings_.multipartThreshold;
+    const auto announced = body.announcedSize();
+    std::string held;
+    if (!announced || *announced <= threshold) {
+        held.reserve(announced.value_or(0));
+        for (std::string_view piece; held.size() <= threshold && !(piece = body.next()).empty();)
+            held += piece;
+        if (held.size() <= threshold) {
+            ExchangeReply reply = send({"PUT", key, {}, {}, held});
+            if (reply.status != 200)
+                throw failure("storing " + key, reply);
+            return held.size();
+        }
+    }
+    return putInParts(key, body, std::move(held));
 }
 
-// Parts of partSize bytes, uploaded in order; an upload that fails is
-// aborted, so the service keeps no stray parts.
-void S3Client::putInParts(const std::string& key, std::string_view bytes) {
+// Parts of partSize bytes, uploaded in order as the body fills them; an
+// upload that fails or whose body is cut short is aborted, so the service
+// keeps no stray parts.
+std::uint64_t S3Client::putInParts(const std::string& key, mureva::common::BodyReader& body,
+                                   std::string held) {
     ExchangeReply created = send({"POST", key, {{"uploads", ""}}, {}, {}});
     const std::string uploadId = xmlValue(created.body, "UploadId");
     if (created.status != 200 || uploadId.empty())
         throw failure("starting the upload of " + key, created);
     try {
         std::string manifest = "<CompleteMultipartUpload>";
-        int number = 1;
-        for (std::size_t offset = 0; offset < bytes.size();
-             offset += settings_.partSize, ++number) {
+        std::uint64_t size = 0;
+        bool ended = false;
+        for (int number = 1; !ended || !held.empty(); ++number) {
+            while (!ended && held.size() < settings_.partSize) {
+                const std::string_view piece = body.next();
+                ended = piece.empty();
+                held += piece;
+            }
+            const std::size_t partBytes = std::min(held.size(), settings_.partSize);
+            if (partBytes == 0 && number > 1)
+                break;
             ExchangeReply part =
                 send({"PUT",
                       key,
                       {{"partNumber", std::to_string(number)}, {"uploadId", uploadId}},
                       {},
-                      bytes.substr(offset, settings_.partSize)});
+                      std::string_view(held).substr(0, partBytes)});
             const std::string etag = part.header("etag");
             if (part.status != 200 || etag.empty())
                 throw failure("storing part " + std::to_string(number) + " of " + key, part);
             manifest += "<Part><PartNumber>" + std::to_string(number) + "</PartNumber><ETag>" +
                         etag + "</ETag></Part>";
+            held.erase(0, partBytes);
+            size += partBytes;
         }
         manifest += "</CompleteMultipartUpload>";
         ExchangeReply done = send({"POST",
@@ -193,6 +215,7 @@ void S3Client::putInParts(const std::string& key, std::string_view bytes) {
                                    manifest});
         if (done.status != 200 || failedInBody(done))
             throw failure("completing the upload of " + key, done);
+        return size;
     } catch (...) {
         try {
             send({"DELETE", key, {{"uploadId", uploadId}}, {}, {}});

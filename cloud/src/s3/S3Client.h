@@ -5,6 +5,7 @@
 // uploads for large objects, and retries with growing pauses on 5xx,
 // throttling replies and lost connections.
 
+#include "mureva/common/Http.h"
 #include "s3/S3Http.h"
 #include "s3/S3Settings.h"
 
@@ -35,8 +36,13 @@ public:
     // `now` gives the signing time; the clock when left empty.
     explicit S3Client(S3Settings settings, std::function<std::string()> amzDateNow = {});
 
-    // Whole or not at all: once this returns, the object is stored.
-    void put(const std::string& key, std::string_view bytes);
+    // Whole or not at all: once this returns the object is stored, and its
+    // length is returned. A body of up to multipartThreshold bytes is held
+    // and sent in one request; a larger one (known from its announced
+    // length, or once that much has come) goes up in parts as they fill, so
+    // no more than a part is held beyond what told it apart. A body that
+    // throws (BodyCut) leaves nothing stored.
+    std::uint64_t put(const std::string& key, mureva::common::BodyReader& body);
     // The object's bytes to `sink`, in order, each once; false when there is
     // no such object.
     bool get(const std::string& key, const BodySink& sink);
@@ -56,7 +62,9 @@ private:
         std::string_view body;
     };
     ExchangeReply send(const Call& call, const BodySink& sink = {});
-    void putInParts(const std::string& key, std::string_view bytes);
+    // `held`: what was read of the body before it was known to be large.
+    std::uint64_t putInParts(const std::string& key, mureva::common::BodyReader& body,
+                             std::string held);
 
     S3Settings settings_;
     std::function<std::string()> amzDateNow_;

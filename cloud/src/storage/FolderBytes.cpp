@@ -14,8 +14,8 @@ FolderBytes::FolderBytes(std::filesystem::path folder)
     }
 }
 
-void FolderBytes::write(const std::string& name, std::string_view bytes) {
-    writeFileDurably(folder_ / name, bytes);
+std::uint64_t FolderBytes::write(const std::string& name, mureva::common::BodyReader& body) {
+    return writeFileDurably(folder_ / name, body);
 }
 
 std::shared_ptr<mureva::common::BodySource> FolderBytes::open(const std::string& name,

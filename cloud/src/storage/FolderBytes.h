@@ -13,7 +13,7 @@ class FolderBytes : public ObjectBytes {
 public:
     explicit FolderBytes(std::filesystem::path folder);
 
-    void write(const std::string& name, std::string_view bytes) override;
+    std::uint64_t write(const std::string& name, mureva::common::BodyReader& body) override;
     std::shared_ptr<mureva::common::BodySource> open(const std::string& name,
                                                      std::uint64_t size) override;
     void remove(const std::string& name) override;

@@ -25,8 +25,10 @@ class ObjectBytes {
 public:
     virtual ~ObjectBytes() = default;
 
-    // Stores the bytes whole under `name` before it returns; throws otherwise.
-    virtual void write(const std::string& name, std::string_view bytes) = 0;
+    // Stores the body whole under `name` before it returns, reading it piece
+    // by piece, and returns its length. Throws otherwise (BodyCut when the
+    // body ends early), and then nothing is stored under `name`.
+    virtual std::uint64_t write(const std::string& name, mureva::common::BodyReader& body) = 0;
     // The bytes stored under `name`, to be sent piece by piece; nullptr when
     // nothing is stored there. `size` is what its record says.
     virtual std::shared_ptr<mureva::common::BodySource> open(const std::string& name,

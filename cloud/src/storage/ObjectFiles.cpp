@@ -21,9 +21,20 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
+bool writeWhole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
 } // namespace
 
-void writeFileDurably(const std::filesystem::path& file, std::string_view bytes) {
+std::uint64_t writeFileDurably(const std::filesystem::path& file,
+                               mureva::common::BodyReader& body) {
     std::filesystem::path temporary = file;
     temporary += '.';
     temporary += randomToken(6);
@@ -31,20 +42,24 @@ void writeFileDurably(const std::filesystem::path& file, std::string_view bytes)
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0)
         throw std::runtime_error("cannot create " + temporary.string());
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += std::size_t(n);
+    std::uint64_t size = 0;
+    bool ok = true;
+    try {
+        for (std::string_view piece; ok && !(piece = body.next()).empty(); size += piece.size())
+            ok = writeWhole(fd, piece);
+    } catch (...) {
+        ::close(fd);
+        std::filesystem::remove(temporary);
+        throw;
     }
-    bool ok = written == bytes.size() && ::fsync(fd) == 0;
+    ok = ok && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
         std::filesystem::remove(temporary);
         throw std::runtime_error("cannot write " + file.string());
     }
     syncFolder(file.parent_path());
+    return size;
 }
 
 int sweepObjectFolder(const std::filesystem::path& folder, const std::set<std::string>& named) {

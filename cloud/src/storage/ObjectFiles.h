@@ -2,6 +2,9 @@
 
 // The object folder's files, apart from what they mean.
 
+#include "mureva/common/Http.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -9,9 +12,11 @@
 
 namespace tavelo::cloud {
 
-// Creates `file` with `bytes`, owner-only, synced with its folder before it
-// returns. Written under a temporary name first, so the file is whole or absent.
-void writeFileDurably(const std::filesystem::path& file, std::string_view bytes);
+// Creates `file` with the body's bytes, owner-only, synced with its folder
+// before it returns its length. Written under a temporary name first, piece
+// by piece as the body arrives, so the file is whole or absent: a body cut
+// short or a failed write removes the temporary file and throws.
+std::uint64_t writeFileDurably(const std::filesystem::path& file, mureva::common::BodyReader& body);
 
 // Removes the temporary files of writes cut short, and moves every other file
 // whose name is not in `named` to the folder's "orphaned" subfolder. Returns

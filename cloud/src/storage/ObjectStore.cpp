@@ -2,6 +2,7 @@
 
 #include "mureva/common/Base64.h"
 #include "mureva/common/Log.h"
+#include "storage/WholeBody.h"
 #include "util/Crypto.h"
 #include "util/SecretFile.h"
 
@@ -123,10 +124,16 @@ std::shared_ptr<mureva::common::BodySource> ObjectStore::download(const Download
 }
 
 StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
-                              const std::string& bytes) {
+                              std::string_view bytes) {
+    WholeBody body(bytes);
+    return put(path, owner, body);
+}
+
+StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
+                              mureva::common::BodyReader& body) {
     const std::string id = recordId(path);
     const std::string file = id + "." + randomToken(12);
-    bytes_.write(file, bytes);
+    const std::uint64_t size = bytes_.write(file, body);
     auto discardNew = [&] { discard(file); };
     // Until the record is written nothing names the bytes: a failing step removes them.
     auto beforeRecord = [&](auto step) {
@@ -147,7 +154,7 @@ StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
         ordered_json record = stored ? stored->fields : ordered_json::object();
         record["path"] = path;
         record["owner"] = owner;
-        record["size"] = (long long)bytes.size();
+        record["size"] = (long long)size;
         record["file"] = file;
         if (!stored)
             record["linkSeed"] = randomToken(32);

@@ -58,11 +58,14 @@ public:
     // The bytes of the object a link opens, from where its record points;
     // nullptr when the link opens nothing. Throws StorageUnavailable.
     std::shared_ptr<mureva::common::BodySource> download(const DownloadLink& link);
-    // Writes the bytes durably, then the record; keeps an existing token so
-    // that links handed out before stay valid. Throws ObjectRefused when the
-    // object is another owner's or was created by another upload meanwhile,
-    // StorageUnavailable when the bytes could not be stored (no record then).
-    StoredObject put(const std::string& path, const std::string& owner, const std::string& bytes);
+    // Writes the body durably as it is read, then the record; keeps an
+    // existing token so that links handed out before stay valid. Throws
+    // ObjectRefused when the object is another owner's or was created by
+    // another upload meanwhile, StorageUnavailable when the bytes could not
+    // be stored, BodyCut when the body ended early (no record then).
+    StoredObject put(const std::string& path, const std::string& owner,
+                     mureva::common::BodyReader& body);
+    StoredObject put(const std::string& path, const std::string& owner, std::string_view bytes);
     // Removes the object if `allowed` (called with the object as stored at
     // the moment of removal; it throws to refuse) lets it; false when absent.
     bool remove(const std::string& path, const std::function<void(const StoredObject&)>& allowed);

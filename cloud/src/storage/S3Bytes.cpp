@@ -33,8 +33,8 @@ std::string S3Bytes::keyOf(const std::string& name) const {
     return client_->settings().prefix + name;
 }
 
-void S3Bytes::write(const std::string& name, std::string_view bytes) {
-    unavailableOnFailure([&] { client_->put(keyOf(name), bytes); });
+std::uint64_t S3Bytes::write(const std::string& name, mureva::common::BodyReader& body) {
+    return unavailableOnFailure([&] { return client_->put(keyOf(name), body); });
 }
 
 std::shared_ptr<mureva::common::BodySource> S3Bytes::open(const std::string& name,

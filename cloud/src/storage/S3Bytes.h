@@ -14,7 +14,7 @@ class S3Bytes : public ObjectBytes {
 public:
     explicit S3Bytes(s3::S3Settings settings);
 
-    void write(const std::string& name, std::string_view bytes) override;
+    std::uint64_t write(const std::string& name, mureva::common::BodyReader& body) override;
     // Streams the object's GET through to the client; the store's failures
     // before the first byte throw StorageUnavailable, later ones cut the reply short.
     std::shared_ptr<mureva::common::BodySource> open(const std::string& name,

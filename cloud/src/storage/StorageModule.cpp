@@ -65,7 +65,7 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
     const std::string one = "/v1/storage/objects/{path*}";
 
     addBlocking(
-        router, pool, "PUT", one, needingBytes([&objects, &auth, describe](const Request& r) {
+        router, uploads_, "PUT", one, needingBytes([&objects, &auth, describe](const Request& r) {
             Principal principal = auth.require(r);
             std::string path = validPath(r);
             // Refused before the bytes are written; put checks again on what it replaces.
@@ -73,7 +73,10 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
             if (existing && existing->owner != principal.uid)
                 throw HttpError(403, "permission-denied", "the object belongs to another user");
             try {
-                return jsonResponse(describe(objects.put(path, principal.uid, r.body)));
+                return jsonResponse(describe(objects.put(path, principal.uid, *r.bodyReader)));
+            } catch (const BodyCut& cut) {
+                // The server answers this itself (413, 400) or has nobody to answer.
+                throw HttpError(400, "bad-request", cut.what());
             } catch (const ObjectRefused& refused) {
                 if (refused.reason == ObjectRefused::Reason::OtherOwner)
                     throw HttpError(403, "permission-denied", refused.what());
@@ -84,7 +87,7 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
                                 refused.what());
             }
         }),
-        RouteOptions{maxObjectBytes});
+        RouteOptions{maxObjectBytes, true});
 
     addBlocking(router, pool, "GET", one,
                 [&objects, &auth, allowedFor, describe](const Request& r) {

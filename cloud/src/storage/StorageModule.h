@@ -17,6 +17,10 @@ public:
 
 private:
     ObjectStore& objects_;
+    // An upload holds its thread while its body arrives, at the client's
+    // pace: on a pool of their own, slow uploads cannot starve the database
+    // pool that every other route waits on.
+    mureva::common::WorkerPool uploads_{16, 1024};
 };
 
 } // namespace tavelo::cloud

@@ -1,7 +1,8 @@
 #include "CloudProcess.h"
-#include "LargeDownload.h"
+#include "LargeTransfer.h"
 #include "S3Server.h"
 #include "TwoUsersTest.h"
+#include "storage/StorageModule.h"
 #include "util/Crypto.h"
 
 #include <gtest/gtest.h>
@@ -115,12 +116,29 @@ TEST_F(S3StorageTest, KeepsEachUploadInTheBucketBehindTheUsualLinks) {
 }
 
 // Straight to the store: the signing proxy would copy every byte once more.
-TEST_F(S3StorageTest, StreamsLargeDownloadsAndFreesThoseLeftMidway) {
+TEST_F(S3StorageTest, StreamsLargeUploadsAndDownloadsAndFreesDownloadsLeftMidway) {
     S3Server s3;
     CloudProcess cloud("sqlite",
                        {"--storage", writeS3Settings(folder, s3.endpoint(), "S3RVER", inParts)});
-    tavelo::cloud::testing::expectLargeDownloadStreamed(cloud, cloud.signUp("alice@example.com"),
-                                                        "s3rver");
+    tavelo::cloud::testing::expectLargeTransfersStreamed(cloud, cloud.signUp("alice@example.com"),
+                                                         "s3rver");
+    // Another client reads both uploads whole from the bucket, put together from their parts.
+    const BucketObject expected{"", (long long)tavelo::cloud::StorageModule::maxObjectBytes,
+                                tavelo::cloud::sha256Hex(tavelo::cloud::testing::largestObject())};
+    const auto stored = s3.objects();
+    ASSERT_EQ(stored.size(), 2u);
+    for (const BucketObject& object : stored) {
+        EXPECT_EQ(object.size, expected.size);
+        EXPECT_EQ(object.sha256, expected.sha256);
+    }
+}
+
+TEST_F(S3StorageTest, UploadsRefusedOrCutShortLeaveNothingInTheBucket) {
+    S3Server s3;
+    CloudProcess cloud("sqlite",
+                       {"--storage", writeS3Settings(folder, s3.endpoint(), "S3RVER", inParts)});
+    tavelo::cloud::testing::expectFailedUploadsLeaveNothing(
+        cloud, cloud.signUp("alice@example.com"), [&] { return s3.objects().empty(); });
 }
 
 // A reply already under way cannot turn into an error: it must not look
