@@ -88,6 +88,9 @@ struct Exchange {
     // For a route that streams its body: the parser, its head read, the body not yet.
     std::unique_ptr<BodyParser> bodyParser;
     std::size_t bodyLimit = 0;
+    // What is left of readTimeout for the client to send the body in: the
+    // time a handler spends storing pieces is not the client's.
+    std::chrono::steady_clock::duration readLeft{};
 
     void refuse(Response refusal) {
         response = std::move(refusal);
@@ -195,12 +198,12 @@ class SocketBodyReader : public BodyReader {
 public:
     static constexpr std::size_t pieceBytes = 256 << 10;
 
-    // `wake` brings the strand to look at the state again; `deadline` bounds
-    // a handler's wait even when the strand never answers (a server stopped).
+    // `wake` brings the strand to look at the state again; `patience` bounds
+    // each wait of the handler even if the strand never answered.
     SocketBodyReader(std::optional<std::uint64_t> announced,
-                     std::chrono::steady_clock::time_point deadline, std::function<void()> wake)
+                     std::chrono::steady_clock::duration patience, std::function<void()> wake)
         : announced_(announced)
-        , deadline_(deadline)
+        , patience_(patience)
         , wake_(std::move(wake))
         , buffer_(pieceBytes, '\0') {}
 
@@ -213,7 +216,7 @@ public:
         if (state_ == State::Idle) {
             state_ = State::Wanted;
             wake_();
-            if (!changed_.wait_until(lock, deadline_, [this] { return state_ != State::Wanted; }))
+            if (!changed_.wait_for(lock, patience_, [this] { return state_ != State::Wanted; }))
                 state_ = State::Cut;
         }
         if (state_ == State::Cut)
@@ -259,7 +262,7 @@ private:
     }
 
     const std::optional<std::uint64_t> announced_;
-    const std::chrono::steady_clock::time_point deadline_;
+    const std::chrono::steady_clock::duration patience_;
     const std::function<void()> wake_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -607,6 +610,8 @@ asio::awaitable<std::optional<Exchange>> HttpServer::Impl::readRequest(Connectio
             exchange.bodyParser = std::make_unique<BodyParser>(std::move(parser));
             exchange.bodyParser->body_limit(limit);
             exchange.bodyLimit = limit;
+            exchange.readLeft =
+                options.readTimeout - (std::chrono::steady_clock::now() - exchange.started);
             fillRequest(exchange, exchange.bodyParser->get(), std::move(path), std::move(target),
                         remote);
             co_return exchange;
@@ -642,9 +647,11 @@ asio::awaitable<bool> HttpServer::Impl::readPiece(beast::tcp_stream& stream,
     parser.get().body().size = SocketBodyReader::pieceBytes;
     parser.get().body().more = true;
     beast::error_code ec;
-    // The request's readTimeout, set when its first byte came, still runs.
+    const auto began = std::chrono::steady_clock::now();
+    stream.expires_after(std::max(exchange.readLeft, std::chrono::steady_clock::duration(1)));
     co_await http::async_read(stream, buffer, parser,
                               asio::redirect_error(asio::use_awaitable, ec));
+    exchange.readLeft -= std::chrono::steady_clock::now() - began;
     if (ec == http::error::need_buffer)
         ec = {};
     got = SocketBodyReader::pieceBytes - parser.get().body().size;
@@ -667,7 +674,7 @@ asio::awaitable<void> HttpServer::Impl::handleStreamed(Connection& connection, E
     auto announced = exchange.bodyParser->content_length();
     auto reader = std::make_shared<SocketBodyReader>(
         announced ? std::optional<std::uint64_t>(*announced) : std::nullopt,
-        exchange.started + options.readTimeout + std::chrono::seconds(1), wake);
+        options.readTimeout + std::chrono::seconds(1), wake);
     BodyParser& parser = *exchange.bodyParser;
     bool failed = false;
     std::optional<Response> reply = std::move(refused);

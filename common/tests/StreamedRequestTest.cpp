@@ -54,6 +54,8 @@ protected:
                         for (std::string_view piece;
                              !(piece = request.bodyReader->next()).empty();) {
                             got += piece;
+                            if (request.query.count("slow"))
+                                std::this_thread::sleep_for(std::chrono::milliseconds(250));
                             ++pieces;
                             largest = std::max(largest, piece.size());
                         }
@@ -69,7 +71,7 @@ protected:
             },
             streamed);
         router.get("/echo", [](const Request& r) { return Response::text(200, r.target); });
-        options.readTimeout = std::chrono::seconds(5);
+        options.readTimeout = std::chrono::seconds(2);
         server = std::make_unique<HttpServer>(options, router, &metrics);
         server->start();
     }
@@ -184,4 +186,21 @@ TEST_F(StreamedRequestTest, AClientThatLeavesMidwayCutsTheBodyAndFreesTheConnect
     EXPECT_TRUE(eventually([&] { return cuts == 1 && openConnections() == 0; }));
     HttpTestClient after(server->port());
     EXPECT_EQ(after.request("GET", "/echo?still").body, "/echo?still");
+}
+
+// A handler that stores slowly does not use up the client's time; a client
+// that stops sending still runs out of it.
+TEST_F(StreamedRequestTest, TheReadTimeoutCountsOnlyTheClientsTime) {
+    const std::string body = patternOf(3u << 20); // a dozen pieces, 3 s of the handler's time
+    {
+        HttpTestClient client(server->port());
+        auto reply = client.request("PUT", "/sink?slow", body);
+        EXPECT_EQ(reply.status, 200);
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(received == body) << "the body differs";
+    }
+    HttpTestClient stalled(server->port());
+    stalled.sendRaw("PUT /sink HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nhalf");
+    EXPECT_TRUE(eventually([&] { return cuts == 1; }));
+    EXPECT_FALSE(stalled.readReply());
 }

@@ -6,7 +6,9 @@
 // before the connection closes), read and idle timeouts, a cap on open
 // connections, an accept loop that waits out a lack of file descriptors,
 // errors caught per connection, one log line and one metrics sample per
-// request, graceful stop within a bound.
+// request, graceful stop within a bound. Reply bodies may be streamed from a
+// BodySource, and request bodies to routes that ask for it (RouteOptions::
+// streamedBody) through a BodyReader.
 //
 // Usage:
 //

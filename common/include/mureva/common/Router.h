@@ -36,7 +36,9 @@ using ErrorFormatter = std::function<Response(const HttpError&)>;
 struct RouteOptions {
     std::optional<std::size_t> maxBodyBytes; // the server's limit when unset
     // The handler reads the body itself through Request::bodyReader while it
-    // arrives, instead of receiving it whole in Request::body.
+    // arrives, instead of receiving it whole in Request::body. Its reads
+    // block, so it must be an asynchronous handler that reads on a thread
+    // of its own: the connection's network thread does the reading.
     bool streamedBody = false;
 };
 
