@@ -3,7 +3,6 @@
 #include "storage/StorageModule.h"
 
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -77,19 +76,6 @@ void expectMemoryFarBelow(const CloudProcess& cloud, std::size_t objectBytes,
     EXPECT_LT(grewKiB, (long long)(objectBytes >> 10) / 2) << what;
 }
 
-std::string chunked(const std::string& body, std::size_t chunk) {
-    std::string out;
-    char size[32];
-    for (std::size_t at = 0; at < body.size(); at += chunk) {
-        const std::string_view piece = std::string_view(body).substr(at, chunk);
-        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-        out += size;
-        out += piece;
-        out += "\r\n";
-    }
-    return out + "0\r\n\r\n";
-}
-
 std::string uploadHead(const std::string& path, const Session& user, const std::string& framing) {
     return "PUT /v1/storage/objects/" + path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
            user.idToken + "\r\n" + framing + "\r\n";
@@ -123,7 +109,7 @@ void expectLargeTransfersStreamed(const CloudProcess& cloud, const Session& user
         mureva::testing::HttpTestClient client(cloud.port(), std::chrono::seconds(30),
                                                cloud.address());
         client.sendRaw(uploadHead("images/chunked.bin", user, "Transfer-Encoding: chunked\r\n") +
-                       chunked(bytes, 300'000));
+                       mureva::testing::chunkedBody(bytes, 300'000));
         auto reply = client.readReply();
         ASSERT_TRUE(reply);
         ASSERT_EQ(reply->status, 200) << reply->body;
@@ -157,7 +143,9 @@ void expectFailedUploadsLeaveNothing(const CloudProcess& cloud, const Session& u
         {"announced over the limit",
          uploadHead(path, user, "Content-Length: " + std::to_string(limit + 1) + "\r\n"), 413},
         {"chunked over the limit",
-         uploadHead(path, user, "Transfer-Encoding: chunked\r\n") + chunked(over, 1u << 20), 413},
+         uploadHead(path, user, "Transfer-Encoding: chunked\r\n") +
+             mureva::testing::chunkedBody(over, 1u << 20),
+         413},
         // Far enough for the bucket's multipart upload to have begun.
         {"left midway",
          uploadHead(path, user, "Content-Length: " + std::to_string(limit) + "\r\n") +

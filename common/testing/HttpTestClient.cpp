@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdexcept>
@@ -10,6 +11,19 @@
 #include <unistd.h>
 
 namespace mureva::testing {
+
+std::string chunkedBody(std::string_view body, std::size_t chunkBytes) {
+    std::string out;
+    char size[32];
+    for (std::size_t at = 0; at < body.size(); at += chunkBytes) {
+        const std::string_view piece = body.substr(at, chunkBytes);
+        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        out += size;
+        out += piece;
+        out += "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
 
 std::string HttpReply::header(const std::string& lowerName) const {
     auto found = headers.find(lowerName);

@@ -1,3 +1,4 @@
+#include "Eventually.h"
 #include "mureva/common/HttpServer.h"
 #include "mureva/testing/HttpTestClient.h"
 
@@ -6,6 +7,7 @@
 #include <thread>
 
 using namespace mureva::common;
+using mureva::testing::eventually;
 using mureva::testing::HttpTestClient;
 
 namespace {
@@ -73,19 +75,7 @@ protected:
         server->start();
     }
 
-    double openConnections() {
-        const std::string text = metrics.render();
-        const std::string name = "\ntest_http_open_connections ";
-        return std::stod(text.substr(text.find(name) + name.size()));
-    }
-
-    // Waits until the condition holds, at most 10 s.
-    template <typename Condition>
-    bool eventually(Condition condition) {
-        for (int i = 0; i < 1000 && !condition(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return condition();
-    }
+    double openConnections() { return mureva::testing::openConnections(metrics); }
 
     Router router;
     Metrics metrics{"test_"};

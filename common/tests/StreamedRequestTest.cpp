@@ -1,3 +1,4 @@
+#include "Eventually.h"
 #include "mureva/common/HttpServer.h"
 #include "mureva/common/WorkerPool.h"
 #include "mureva/testing/HttpTestClient.h"
@@ -8,6 +9,8 @@
 #include <thread>
 
 using namespace mureva::common;
+using mureva::testing::chunkedBody;
+using mureva::testing::eventually;
 using mureva::testing::HttpTestClient;
 
 namespace {
@@ -19,19 +22,6 @@ std::string patternOf(std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = char((i * 131 + (i >> 16)) & 0xff);
     return bytes;
-}
-
-std::string chunked(const std::string& body, std::size_t chunk) {
-    std::string out;
-    char size[32];
-    for (std::size_t at = 0; at < body.size(); at += chunk) {
-        const std::string_view piece = std::string_view(body).substr(at, chunk);
-        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-        out += size;
-        out += piece;
-        out += "\r\n";
-    }
-    return out + "0\r\n\r\n";
 }
 
 // A route that reads its body piece by piece on a worker, as the storage's
@@ -80,17 +70,7 @@ protected:
         pool.stop();
     }
 
-    double openConnections() {
-        const std::string text = metrics.render();
-        const std::string name = "\ntest_http_open_connections ";
-        return std::stod(text.substr(text.find(name) + name.size()));
-    }
-    template <typename Condition>
-    bool eventually(Condition condition) {
-        for (int i = 0; i < 1000 && !condition(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return condition();
-    }
+    double openConnections() { return mureva::testing::openConnections(metrics); }
 
     Router router;
     Metrics metrics{"test_"};
@@ -113,7 +93,7 @@ TEST_F(StreamedRequestTest, TheHandlerReadsEitherFramingInPiecesAndTheConnection
         HttpTestClient client(server->port());
         if (isChunked)
             client.sendRaw("PUT /sink HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                           chunked(body, 100'000));
+                           chunkedBody(body, 100'000));
         else
             client.sendRaw("PUT /sink HTTP/1.1\r\nHost: x\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\n\r\n" + body);
@@ -156,7 +136,7 @@ TEST_F(StreamedRequestTest, BodiesOverTheLimitAreRefusedWhicheverTheFraming) {
     {
         HttpTestClient client(server->port());
         client.sendRaw("PUT /sink HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                       chunked(patternOf(limit + 1), 1u << 20));
+                       chunkedBody(patternOf(limit + 1), 1u << 20));
         auto reply = client.readReply();
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, 413);

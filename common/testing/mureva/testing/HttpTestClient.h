@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mureva::testing {
 
@@ -18,6 +19,9 @@ struct HttpReply {
 
     std::string header(const std::string& lowerName) const;
 };
+
+// `body` in chunked framing, in chunks of `chunkBytes`, the last chunk included.
+std::string chunkedBody(std::string_view body, std::size_t chunkBytes);
 
 class HttpTestClient {
 public:
