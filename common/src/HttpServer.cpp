@@ -692,7 +692,7 @@ asio::awaitable<void> HttpServer::Impl::handleStreamed(Connection& connection, E
     // change is made before the wake-up is posted, so checking before every
     // wait misses none.
     while (!reply && !(reply = reader->takeReply())) {
-        if (reader->wanted() && !failed) {
+        if (reader->wanted()) { // never once failed: the reader is cut then
             std::size_t got = 0;
             if (parser.is_done())
                 reader->end();
