@@ -52,10 +52,17 @@ double connectionsLeft(const CloudProcess& cloud) {
     return open;
 }
 
+// AddressSanitizer keeps freed blocks resident in its quarantine, so there
+// the resident size counts what a transfer allocated, not what it holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentMeansHeld = false;
+#else
+constexpr bool residentMeansHeld = true;
+#endif
+
 // The server's resident memory before `transfer` and at its peak during it,
 // printed as a figure and checked: holding the object whole would add at
-// least its size; the margin is for the sanitizers' allocator, which reuses
-// freed memory late.
+// least its size.
 void expectMemoryFarBelow(const CloudProcess& cloud, std::size_t objectBytes,
                           const std::string& what, const std::function<void()>& transfer) {
     const long long beforeKiB = residentKiB(cloud.pid());
@@ -73,7 +80,9 @@ void expectMemoryFarBelow(const CloudProcess& cloud, std::size_t objectBytes,
     const long long grewKiB = peakKiB - beforeKiB;
     std::cout << "[ figure ] " << what << ": " << (objectBytes >> 10) << " KiB, server resident "
               << beforeKiB << " KiB before, peak " << peakKiB << " KiB (+" << grewKiB << ")\n";
-    EXPECT_LT(grewKiB, (long long)(objectBytes >> 10) / 2) << what;
+    if (residentMeansHeld) {
+        EXPECT_LT(grewKiB, (long long)(objectBytes >> 10) / 2) << what;
+    }
 }
 
 std::string uploadHead(const std::string& path, const Session& user, const std::string& framing) {
