@@ -6,6 +6,7 @@
 #include "SqlQuery.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tavelo::documents {
@@ -26,5 +27,25 @@ public:
     // Ends the open transaction, if any, without reporting errors.
     virtual void rollback() noexcept = 0;
 };
+
+// Runs body() between `begin` and COMMIT and gives what it gave, rolling the
+// transaction back if body or the commit throws.
+template <class Body>
+auto inTransaction(SqlConnection& connection, const std::string& begin, Body&& body) {
+    connection.execute(begin);
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+            body();
+            connection.execute("COMMIT");
+        } else {
+            auto result = body();
+            connection.execute("COMMIT");
+            return result;
+        }
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
 
 } // namespace tavelo::documents

@@ -7,19 +7,6 @@
 namespace tavelo::documents {
 
 template <class Body>
-auto SqlDocumentStore::inTransaction(SqlConnection& connection, Body&& body) {
-    connection.execute(statements_.beginWrite);
-    try {
-        auto result = body();
-        connection.execute("COMMIT");
-        return result;
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
-}
-
-template <class Body>
 auto SqlDocumentStore::write(bool transaction, Body&& body) {
     using Result = decltype(body(std::declval<SqlConnection&>()));
     if (groupCommit_) {
@@ -29,7 +16,8 @@ auto SqlDocumentStore::write(bool transaction, Body&& body) {
     }
     auto connection = pool_.acquire();
     if (transaction)
-        return inTransaction(*connection, [&] { return body(*connection); });
+        return inTransaction(*connection, statements_.beginWrite,
+                             [&] { return body(*connection); });
     return body(*connection);
 }
 
@@ -41,7 +29,7 @@ SqlDocumentStore::SqlDocumentStore(std::unique_ptr<SqlDialect> dialect, SqlState
     if (statements_.oneWriter)
         groupCommit_.emplace(statements_.beginWrite, std::move(open));
     auto connection = pool_.acquire();
-    inTransaction(*connection, [&] {
+    inTransaction(*connection, statements_.beginWrite, [&] {
         for (const auto& sql : statements_.schema)
             connection->execute(sql);
         for (const auto& sql : buildIndexes(*dialect_))

@@ -59,9 +59,6 @@ private:
     // Inside a write transaction: whether the stored document is still `expected`.
     bool stillStored(SqlConnection& connection, const std::string& collection,
                      const Document& expected);
-    // Runs body inside beginWrite ... COMMIT, rolling back if it throws.
-    template <class Body>
-    auto inTransaction(SqlConnection& connection, Body&& body);
     // Runs body(connection) as one durable write and returns what it returned:
     // in a shared transaction of the group commit when there is one writer,
     // else on a connection of the pool in a transaction of its own when

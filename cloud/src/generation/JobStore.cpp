@@ -44,24 +44,6 @@ constexpr const char* schemaLock = "SELECT pg_advisory_xact_lock(7283540918)";
 // Adds of one user wait for each other, so each counts the others' jobs.
 constexpr const char* userLock = "SELECT pg_advisory_xact_lock(728354, hashtext(?1))";
 
-template <class Body>
-auto inTransaction(SqlConnection& connection, const JobSql& sql, Body&& body) {
-    connection.execute(sql.beginWrite());
-    try {
-        if constexpr (std::is_void_v<decltype(body())>) {
-            body();
-            connection.execute("COMMIT");
-        } else {
-            auto result = body();
-            connection.execute("COMMIT");
-            return result;
-        }
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
-}
-
 long long number(const std::string& text) {
     return text.empty() ? 0 : std::stoll(text);
 }
@@ -120,7 +102,7 @@ JobStore::~JobStore() = default;
 
 void JobStore::createAndMigrate() {
     auto connection = pool_->acquire();
-    inTransaction(*connection, *sql_, [&] {
+    inTransaction(*connection, sql_->beginWrite(), [&] {
         if (sql_->postgres)
             connection->fetch(schemaLock, {});
         for (const auto& statement : schema)
@@ -135,7 +117,7 @@ void JobStore::createAndMigrate() {
 Admission JobStore::add(Job& job, const std::string& input, std::size_t limit,
                         std::optional<Job>* known) {
     auto connection = pool_->acquire();
-    return inTransaction(*connection, *sql_, [&] {
+    return inTransaction(*connection, sql_->beginWrite(), [&] {
         if (sql_->postgres)
             connection->fetch(sql_->text(userLock), {job.uid});
         if (!job.clientId.empty()) {
@@ -249,7 +231,7 @@ std::optional<Job> JobStore::claim(const std::string& server, const std::vector<
     if (connection->fetch("SELECT 1 FROM generation_jobs WHERE " + claimable, params).empty())
         return std::nullopt;
     addServer(*connection, server);
-    return inTransaction(*connection, *sql_, [&]() -> std::optional<Job> {
+    return inTransaction(*connection, sql_->beginWrite(), [&]() -> std::optional<Job> {
         // Another instance claiming for this server now: its turn, not ours.
         if (sql_->postgres &&
             connection
@@ -306,7 +288,7 @@ std::vector<HeldClaim> JobStore::renew(const std::string& holder,
 Outcome JobStore::finish(const Job& job, const std::string& holder, JobStatus status,
                          const std::string& error, const std::string* output, long long now) {
     auto connection = pool_->acquire();
-    return inTransaction(*connection, *sql_, [&] {
+    return inTransaction(*connection, sql_->beginWrite(), [&] {
         const std::vector<SqlParam> claimOf{job.id, holder, SqlParam(job.claim)};
         std::vector<SqlParam> params = claimOf;
         params.insert(params.end(), {std::string(statusName(status)), error, SqlParam(now)});
@@ -336,7 +318,7 @@ Outcome JobStore::finish(const Job& job, const std::string& holder, JobStatus st
 
 std::optional<Job> JobStore::cancel(const std::string& id, long long now) {
     auto connection = pool_->acquire();
-    return inTransaction(*connection, *sql_, [&]() -> std::optional<Job> {
+    return inTransaction(*connection, sql_->beginWrite(), [&]() -> std::optional<Job> {
         auto job =
             firstJob(connection->fetch(sql_->text(select("id = ?1")) + sql_->forUpdate(), {id}));
         if (!job || isFinal(job->status))
@@ -355,7 +337,7 @@ std::optional<Job> JobStore::cancel(const std::string& id, long long now) {
 
 std::size_t JobStore::requeueHeldBy(const std::string& holder) {
     auto connection = pool_->acquire();
-    return inTransaction(*connection, *sql_, [&] {
+    return inTransaction(*connection, sql_->beginWrite(), [&] {
         auto requeued = connection->change(
             sql_->text("UPDATE generation_jobs SET status = 'IN_QUEUE', started_ms = 0,"
                        " holder = '', lease_until_ms = 0 WHERE holder = ?1 AND"
@@ -371,7 +353,7 @@ std::size_t JobStore::requeueHeldBy(const std::string& holder) {
 bool JobStore::endWaiting(const std::string& id, JobStatus status, const std::string& error,
                           long long now) {
     auto connection = pool_->acquire();
-    return inTransaction(*connection, *sql_, [&] {
+    return inTransaction(*connection, sql_->beginWrite(), [&] {
         if (connection->change(sql_->text("UPDATE generation_jobs SET status = ?2, error = ?3,"
                                           " finished_ms = ?4 WHERE id = ?1 AND"
                                           " status = 'IN_QUEUE'"),
@@ -418,7 +400,7 @@ std::size_t JobStore::removeEndedBefore(long long endedBefore, long long now) {
                     {SqlParam(endedBefore), SqlParam(now)})
             .empty())
         return 0;
-    return inTransaction(*connection, *sql_, [&] {
+    return inTransaction(*connection, sql_->beginWrite(), [&] {
         connection->change(
             sql_->text("DELETE FROM generation_job_payloads WHERE id IN (SELECT id" + ended + ")"),
             {SqlParam(endedBefore), SqlParam(now)});
