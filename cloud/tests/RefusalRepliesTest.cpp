@@ -18,6 +18,7 @@ TEST_P(RefusalRepliesTest, AnswerEachMistakeWithItsExactReply) {
         ordered_json{{"fields", {{"uid", alice.uid}, {"publish", false}}}}.dump();
     ASSERT_EQ(cloud.call("PUT", "/v1/documents/artworks/a1", aliceArtwork, alice.idToken).status,
               200);
+    ASSERT_EQ(cloud.call("PUT", "/v1/storage/objects/bob/x.png", "bytes", bob.idToken).status, 200);
     const std::string bobArtwork = ordered_json{{"fields", {{"uid", bob.uid}}}}.dump();
     const std::string longName = ordered_json{{"displayName", std::string(257, 'n')}}.dump();
     const std::string anonymous;
@@ -76,6 +77,36 @@ TEST_P(RefusalRepliesTest, AnswerEachMistakeWithItsExactReply) {
          R"({"error":{"code":"invalid-argument","message":"\"artworkIds\" must be an array of 1 to 100 ids"}})"},
         {"POST", "/v1/users/names", R"({"uids":[1]})", token, 400,
          R"({"error":{"code":"invalid-argument","message":"every id of \"uids\" must be a string"}})"},
+        {"POST", "/v1/auth/signIn", R"({"email":)", anonymous, 400,
+         R"({"error":{"code":"invalid-json","message":"the body is not valid JSON"}})"},
+        {"POST", "/v1/auth/signIn", "[]", anonymous, 400,
+         R"({"error":{"code":"invalid-argument","message":"the body must be a JSON object"}})"},
+        {"POST", "/v1/auth/signUp", R"({"email":"carol@example.com","password":7})", anonymous, 400,
+         R"({"error":{"code":"invalid-argument","message":"\"password\" must be a string"}})"},
+        {"POST", "/v1/auth/token", R"({"refreshToken":null})", anonymous, 400,
+         R"({"error":{"code":"invalid-argument","message":"\"refreshToken\" is required"}})"},
+        {"PUT", "/v1/documents/artworks/a3", R"({"fields":[]})", token, 400,
+         R"({"error":{"code":"invalid-argument","message":"\"fields\" must be an object"}})"},
+        {"POST", "/v1/query", R"({"collection":"artworks","orderBy":{"field":1}})", token, 400,
+         R"({"error":{"code":"invalid-argument","message":"\"field\" must be a string"}})"},
+        {"GET", "/v1/documents/artworks/a%zz", "", token, 400,
+         R"({"error":{"code":"invalid-argument","message":"malformed percent-encoding in the path"}})"},
+        {"GET", "/v1/documents/artworks/a1?view=%zz", "", token, 400,
+         R"({"error":{"code":"invalid-argument","message":"malformed percent-encoding in the query"}})"},
+        {"GET", "/v1/storage/objects/none.png", "", token, 404,
+         R"({"error":{"code":"not-found","message":"no such object"}})"},
+        {"DELETE", "/v1/storage/objects/none.png", "", token, 404,
+         R"({"error":{"code":"not-found","message":"no such object"}})"},
+        {"GET", "/v1/storage/objects/bob/x.png", "", token, 403,
+         R"({"error":{"code":"permission-denied","message":"the object belongs to another user"}})"},
+        {"DELETE", "/v1/storage/objects/bob/x.png", "", token, 403,
+         R"({"error":{"code":"permission-denied","message":"the object belongs to another user"}})"},
+        {"PUT", "/v1/storage/objects/bob/x.png", "mine", token, 403,
+         R"({"error":{"code":"permission-denied","message":"the object belongs to another user"}})"},
+        {"PUT", "/v1/storage/objects/a/%2E%2E/b.png", "bytes", token, 400,
+         R"({"error":{"code":"invalid-argument","message":"the object path has an empty, \".\" or \"..\" segment"}})"},
+        {"GET", "/v1/storage/objects/a.png", "", anonymous, 401,
+         R"({"error":{"code":"unauthenticated","message":"a Bearer ID token is required"}})"},
         {"POST", "/v1/analytics/events", R"({"name":"1st"})", token, 400,
          R"({"error":{"code":"invalid-argument","message":"\"name\" must be 1 to 64 letters, digits or '_', starting with a letter"}})"},
     };

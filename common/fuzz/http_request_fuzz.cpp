@@ -25,7 +25,10 @@ namespace {
 
 struct FuzzedServer {
     FuzzedServer() {
-        router.post("/json", [](const Request& r) { return jsonResponse(parseJsonObject(r)); });
+        router.post("/json", [](const Request& r) {
+            auto body = parseJsonObject(r);
+            return body ? jsonResponse(*body) : errorResponse(body.refusal());
+        });
         router.get("/hello", [](const Request&) { return Response::text(200, "hello"); });
         router.add(
             "POST", "/small", [](const Request& r) { return Response::text(200, r.body); },

@@ -52,7 +52,7 @@ struct Connection {
     bool idle = true; // waiting for the next request; guarded by the server's mutex
 };
 
-std::map<std::string, std::string> parseQuery(std::string_view query) {
+Outcome<std::map<std::string, std::string>> parseQuery(std::string_view query) {
     std::map<std::string, std::string> out;
     while (!query.empty()) {
         std::size_t end = query.find('&');
@@ -65,7 +65,7 @@ std::map<std::string, std::string> parseQuery(std::string_view query) {
         auto value = percentDecode(
             equals == std::string_view::npos ? std::string_view{} : pair.substr(equals + 1), true);
         if (!key || !value)
-            throw HttpError(400, "invalid-argument", "malformed percent-encoding in the query");
+            return ErrorReply{400, "invalid-argument", "malformed percent-encoding in the query"};
         out.emplace(std::move(*key), std::move(*value));
     }
     return out;
@@ -139,20 +139,20 @@ std::vector<std::string> transferCodings(const http::request_header<>& head) {
 // neither Content-Length nor HTTP/1.0 may come with it. Beast would read a
 // request whose last coding is not chunked as having no body, and answer
 // whatever the body holds as the next request.
-std::optional<HttpError> framingProblem(const http::request_header<>& head) {
+Refused framingProblem(const http::request_header<>& head) {
     if (head.find(http::field::transfer_encoding) == head.end())
         return std::nullopt;
     std::vector<std::string> codings = transferCodings(head);
     if (head.version() < 11)
-        return HttpError(400, "bad-request", "Transfer-Encoding in an HTTP/1.0 request");
+        return ErrorReply{400, "bad-request", "Transfer-Encoding in an HTTP/1.0 request"};
     if (head.find(http::field::content_length) != head.end())
-        return HttpError(400, "bad-request", "both Content-Length and Transfer-Encoding");
+        return ErrorReply{400, "bad-request", "both Content-Length and Transfer-Encoding"};
     if (codings.empty() || codings.back() != "chunked" ||
         std::count(codings.begin(), codings.end(), "chunked") > 1)
-        return HttpError(400, "bad-request",
-                         "Transfer-Encoding must end with chunked, applied once");
+        return ErrorReply{400, "bad-request",
+                          "Transfer-Encoding must end with chunked, applied once"};
     if (codings.size() > 1)
-        return HttpError(501, "not-implemented", "only the chunked transfer coding is supported");
+        return ErrorReply{501, "not-implemented", "only the chunked transfer coding is supported"};
     return std::nullopt;
 }
 
@@ -182,12 +182,12 @@ void fillRequest(Exchange& exchange, const Head& head, std::string path, std::st
 }
 
 // Why reading a body failed: a refusal to send, or nobody left to send it to.
-std::optional<HttpError> bodyFailure(const beast::error_code& ec, std::size_t limit) {
+Refused bodyFailure(const beast::error_code& ec, std::size_t limit) {
     if (ec == http::error::body_limit)
-        return HttpError(413, "payload-too-large",
-                         "the body exceeds " + std::to_string(limit) + " bytes");
+        return ErrorReply{413, "payload-too-large",
+                          "the body exceeds " + std::to_string(limit) + " bytes"};
     if (isMalformed(ec))
-        return HttpError(400, "bad-request", "malformed request body: " + ec.message());
+        return ErrorReply{400, "bad-request", "malformed request body: " + ec.message()};
     return std::nullopt;
 }
 
@@ -448,7 +448,7 @@ asio::awaitable<void> HttpServer::Impl::refuseConnection(tcp::socket socket) {
         metrics->increment("http_connections_refused_total");
     beast::tcp_stream stream(std::move(socket));
     Response busy = router.formatError(
-        HttpError(503, "unavailable", "the server has too many open connections"));
+        ErrorReply{503, "unavailable", "the server has too many open connections"});
     busy.headers.emplace_back("Retry-After", "1");
     auto reply = toWire(std::move(busy), 11, false);
     beast::error_code ec;
@@ -582,8 +582,8 @@ asio::awaitable<std::optional<Exchange>> HttpServer::Impl::readRequest(Connectio
     if (ec) {
         if (!isMalformed(ec))
             co_return std::nullopt; // the client went away or was too slow: nobody to answer
-        exchange.refuse(router.formatError(HttpError(ec == http::error::header_limit ? 431 : 400,
-                                                     "bad-request", "malformed request")));
+        exchange.refuse(router.formatError(ErrorReply{ec == http::error::header_limit ? 431 : 400,
+                                                      "bad-request", "malformed request"}));
         co_return exchange;
     }
 
@@ -624,13 +624,13 @@ asio::awaitable<std::optional<Exchange>> HttpServer::Impl::readRequest(Connectio
             if (!isMalformed(ec))
                 co_return std::nullopt;
             exchange.refuse(router.formatError(
-                HttpError(400, "bad-request", "malformed request body: " + ec.message())));
+                ErrorReply{400, "bad-request", "malformed request body: " + ec.message()}));
             co_return exchange;
         }
     }
     if (!parser.is_done()) {
-        exchange.refuse(router.formatError(HttpError(
-            413, "payload-too-large", "the body exceeds " + std::to_string(limit) + " bytes")));
+        exchange.refuse(router.formatError(ErrorReply{
+            413, "payload-too-large", "the body exceeds " + std::to_string(limit) + " bytes"}));
         co_return exchange;
     }
 
@@ -725,12 +725,12 @@ asio::awaitable<bool> HttpServer::Impl::answer(Connection& connection, Exchange&
     beast::tcp_stream& stream = connection.stream;
     if (!exchange.response) {
         std::optional<Response> refused;
-        try {
-            if (auto q = exchange.request.target.find('?'); q != std::string::npos)
-                exchange.request.query =
-                    parseQuery(std::string_view(exchange.request.target).substr(q + 1));
-        } catch (const HttpError& error) {
-            refused = router.formatError(error);
+        if (auto q = exchange.request.target.find('?'); q != std::string::npos) {
+            auto query = parseQuery(std::string_view(exchange.request.target).substr(q + 1));
+            if (query)
+                exchange.request.query = std::move(*query);
+            else
+                refused = router.formatError(query.refusal());
         }
         if (exchange.bodyParser)
             co_await handleStreamed(connection, exchange, buffer, std::move(refused));

@@ -31,17 +31,21 @@ std::string parameterName(const std::string& segment) {
     return segment.substr(1, segment.size() - (isRest(segment) ? 3 : 2));
 }
 
-std::string decodeOrThrow(std::string_view raw) {
-    auto decoded = percentDecode(raw);
-    if (!decoded)
-        throw HttpError(400, "invalid-argument", "malformed percent-encoding in the path");
-    return *decoded;
+// Decodes the parameters in place; false when one is malformed.
+bool decodeParameters(std::map<std::string, std::string>& params) {
+    for (auto& [name, value] : params) {
+        auto decoded = percentDecode(value);
+        if (!decoded)
+            return false;
+        value = std::move(*decoded);
+    }
+    return true;
 }
 
 } // namespace
 
 Router::Router()
-    : formatter_([](const HttpError& error) { return errorResponse(error); }) {}
+    : formatter_([](const ErrorReply& error) { return errorResponse(error); }) {}
 
 void Router::add(std::string method, const std::string& pattern, SyncHandler handler,
                  RouteOptions options) {
@@ -61,7 +65,7 @@ void Router::setErrorFormatter(ErrorFormatter formatter) {
     formatter_ = std::move(formatter);
 }
 
-Response Router::formatError(const HttpError& error) const {
+Response Router::formatError(const ErrorReply& error) const {
     return formatter_(error);
 }
 
@@ -84,7 +88,7 @@ const Router::Route* Router::match(const std::string& method,
                 for (std::size_t j = i; j < segments.size(); ++j)
                     rest += (j > i ? "/" : "") + segments[j];
                 if (params)
-                    found[parameterName(expected)] = decodeOrThrow(rest);
+                    found[parameterName(expected)] = std::move(rest);
                 i = segments.size();
                 break;
             }
@@ -94,7 +98,7 @@ const Router::Route* Router::match(const std::string& method,
                 if (segments[i].empty())
                     matches = false;
                 else if (params)
-                    found[parameterName(expected)] = decodeOrThrow(segments[i]);
+                    found[parameterName(expected)] = segments[i];
             } else if (expected != segments[i]) {
                 matches = false;
             }
@@ -113,12 +117,8 @@ const Router::Route* Router::match(const std::string& method,
 }
 
 RouteOptions Router::routeOptions(const std::string& method, const std::string& path) const {
-    try {
-        const Route* route = match(method, splitPath(path), nullptr, nullptr);
-        return route ? route->options : RouteOptions{};
-    } catch (const HttpError&) {
-        return {};
-    }
+    const Route* route = match(method, splitPath(path), nullptr, nullptr);
+    return route ? route->options : RouteOptions{};
 }
 
 std::string Router::dispatch(Request request, Reply reply) const {
@@ -129,7 +129,7 @@ std::string Router::dispatch(Request request, Reply reply) const {
             match(request.method, splitPath(request.path), &request.params, &pathKnown);
         if (!route) {
             if (!pathKnown) {
-                reply(formatter_(HttpError(404, "not-found", "no such route")));
+                reply(formatter_(ErrorReply{404, "not-found", "no such route"}));
                 return matched;
             }
             std::string allow;
@@ -137,19 +137,22 @@ std::string Router::dispatch(Request request, Reply reply) const {
                 if (match(other.method, splitPath(request.path), nullptr, nullptr) == &other)
                     allow += (allow.empty() ? "" : ", ") + other.method;
             Response response =
-                formatter_(HttpError(405, "method-not-allowed", "method not allowed here"));
+                formatter_(ErrorReply{405, "method-not-allowed", "method not allowed here"});
             response.setHeader("Allow", allow);
             reply(std::move(response));
             return matched;
         }
         matched = route->pattern;
+        if (!decodeParameters(request.params)) {
+            reply(formatter_(
+                ErrorReply{400, "invalid-argument", "malformed percent-encoding in the path"}));
+            return matched;
+        }
         request.route = route->pattern;
         route->handler(std::move(request), reply);
-    } catch (const HttpError& error) {
-        reply(formatter_(error));
     } catch (const std::exception& error) {
         logError("http", "handler failed").field("error", error.what());
-        reply(formatter_(HttpError(500, "internal", "internal error")));
+        reply(formatter_(ErrorReply{500, "internal", "internal error"}));
     }
     return matched;
 }

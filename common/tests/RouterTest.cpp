@@ -31,8 +31,8 @@ protected:
         router.get("/v1/files/{token}/{path*}", [](const Request& r) {
             return Response::text(200, r.param("token") + "|" + r.param("path"));
         });
-        router.get("/v1/fails", [](const Request&) -> Response {
-            throw HttpError(409, "conflict", "taken", {{"number", 7}});
+        router.get("/v1/fails", [](const Request&) {
+            return errorResponse(ErrorReply{409, "conflict", "taken", {{"number", 7}}});
         });
         router.get("/v1/crashes",
                    [](const Request&) -> Response { throw std::runtime_error("secret detail"); });
@@ -68,7 +68,7 @@ TEST_F(RouterTest, AnswersUnknownPathsAndMethodsWithJsonErrors) {
     EXPECT_EQ(route(router, "POST", "/v1/items/1").header("Allow"), "GET, DELETE");
 }
 
-TEST_F(RouterTest, TurnsHandlerFailuresIntoReplies) {
+TEST_F(RouterTest, CarriesRefusalDetailsAndHidesCrashes) {
     Response conflict = route(router, "GET", "/v1/fails");
     EXPECT_EQ(conflict.status, 409);
     EXPECT_EQ(errorOf(conflict),

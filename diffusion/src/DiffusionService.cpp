@@ -109,14 +109,14 @@ Response optionsReply(const ModelCatalog& catalog) {
 }
 
 // The web UI answers unknown paths and methods with {"detail": "..."}.
-Response formatRouterError(const common::HttpError& error) {
+Response formatRouterError(const common::ErrorReply& error) {
     switch (error.status) {
     case 404:
         return detailResponse(404, "Not Found");
     case 405:
         return detailResponse(405, "Method Not Allowed");
     default:
-        return detailResponse(error.status, error.what());
+        return detailResponse(error.status, error.message);
     }
 }
 

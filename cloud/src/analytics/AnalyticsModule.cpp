@@ -30,17 +30,23 @@ void AnalyticsModule::registerRoutes(Router& router, ModuleContext& context) {
             Outcome<Principal> principal = auth.authenticate(r);
             if (!principal)
                 return errorResponse(principal.refusal());
-            auto body = parseJsonObject(r);
-            std::string name = requireString(body, "name");
-            if (!validEventName(name))
+            Outcome<nlohmann::ordered_json> body = parseJsonObject(r);
+            if (!body)
+                return errorResponse(body.refusal());
+            Outcome<std::string> name = requireString(*body, "name");
+            if (!name)
+                return errorResponse(name.refusal());
+            if (!validEventName(*name))
                 return errorResponse(ErrorReply{400, "invalid-argument",
                                                 "\"name\" must be 1 to 64 letters, digits or '_', "
                                                 "starting with a letter"});
-            auto parameter = optionalString(body, "parameter");
-            if (parameter && parameter->size() > 256)
+            Outcome<std::optional<std::string>> parameter = optionalString(*body, "parameter");
+            if (!parameter)
+                return errorResponse(parameter.refusal());
+            if (*parameter && (*parameter)->size() > 256)
                 return errorResponse(
                     ErrorReply{400, "invalid-argument", "\"parameter\" is longer than 256 bytes"});
-            analytics->record(principal->uid, name, parameter, auth.now());
+            analytics->record(principal->uid, *name, *parameter, auth.now());
             return Response::text(204, "");
         },
         RouteOptions{4096});

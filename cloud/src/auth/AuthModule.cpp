@@ -8,6 +8,9 @@
 #include "module/Blocking.h"
 #include "mureva/common/Log.h"
 
+#include <utility>
+#include <vector>
+
 namespace tavelo::cloud {
 
 using namespace mureva::common;
@@ -32,8 +35,47 @@ bool plausibleEmail(const std::string& email) {
     return true;
 }
 
-std::string stringMember(const ordered_json& body, const char* key) {
-    return optionalString(body, key).value_or("");
+// A string member of a body, "" when it is missing.
+Outcome<std::string> stringMember(const ordered_json& body, const char* key) {
+    Outcome<std::optional<std::string>> value = optionalString(body, key);
+    if (!value)
+        return value.refusal();
+    return value->value_or("");
+}
+
+// What a sign-in, sign-up or e-mail link carries; missing members are "".
+struct Credentials {
+    std::string email;
+    std::string password;
+    std::string displayName; // read for new accounts only
+};
+
+enum class NewAccount { No, Yes };
+
+Outcome<Credentials> credentialsOf(const Request& request, NewAccount newAccount) {
+    Outcome<ordered_json> body = parseJsonObject(request);
+    if (!body)
+        return body.refusal();
+    Credentials read;
+    std::vector<std::pair<const char*, std::string*>> members = {{"email", &read.email},
+                                                                 {"password", &read.password}};
+    if (newAccount == NewAccount::Yes)
+        members.emplace_back("displayName", &read.displayName);
+    for (auto [key, into] : members) {
+        Outcome<std::string> value = stringMember(*body, key);
+        if (!value)
+            return value.refusal();
+        *into = std::move(*value);
+    }
+    return read;
+}
+
+// The refresh token a body names.
+Outcome<std::string> refreshTokenOf(const Request& request) {
+    Outcome<ordered_json> body = parseJsonObject(request);
+    if (!body)
+        return body.refusal();
+    return requireString(*body, "refreshToken");
 }
 
 ordered_json profileJson(const Account& account) {
@@ -98,10 +140,10 @@ struct AuthModule::Handlers {
     }
 
     Response signUp(const Request& request) {
-        ordered_json body = parseJsonObject(request);
-        std::string email = stringMember(body, "email");
-        std::string password = stringMember(body, "password");
-        std::string displayName = stringMember(body, "displayName");
+        Outcome<Credentials> credentials = credentialsOf(request, NewAccount::Yes);
+        if (!credentials)
+            return errorResponse(credentials.refusal());
+        const auto& [email, password, displayName] = *credentials;
         if (Refused refused = checkNewCredentials(email, password))
             return errorResponse(*refused);
         if (context.accounts.findByEmail(email))
@@ -115,9 +157,11 @@ struct AuthModule::Handlers {
     }
 
     Response signIn(const Request& request) {
-        ordered_json body = parseJsonObject(request);
-        std::string email = stringMember(body, "email");
-        std::string password = stringMember(body, "password");
+        Outcome<Credentials> credentials = credentialsOf(request, NewAccount::No);
+        if (!credentials)
+            return errorResponse(credentials.refusal());
+        const std::string& email = credentials->email;
+        const std::string& password = credentials->password;
         if (Refused refused = checkCredentials(email, password))
             return errorResponse(*refused);
         std::string accountKey = "account:" + emailIdentity(email);
@@ -154,16 +198,17 @@ struct AuthModule::Handlers {
         Outcome<Principal> principal = context.authenticator.authenticate(request);
         if (!principal)
             return errorResponse(principal.refusal());
-        ordered_json body = parseJsonObject(request);
-        std::string email = stringMember(body, "email");
-        std::string password = stringMember(body, "password");
+        Outcome<Credentials> credentials = credentialsOf(request, NewAccount::Yes);
+        if (!credentials)
+            return errorResponse(credentials.refusal());
+        const auto& [email, password, displayName] = *credentials;
         if (Refused refused = checkNewCredentials(email, password))
             return errorResponse(*refused);
         // Checked before hashing so that a refusal costs no Argon2id run.
         if (context.accounts.findByEmail(email))
             return errorResponse(authError(AuthCode::EmailInUse));
         switch (context.accounts.linkEmail(principal->uid, email, hashPassword(password),
-                                           stringMember(body, "displayName"))) {
+                                           displayName)) {
         case Accounts::LinkResult::Linked:
             break;
         case Accounts::LinkResult::EmailInUse:
@@ -180,8 +225,10 @@ struct AuthModule::Handlers {
     }
 
     Response refresh(const Request& request) {
-        ordered_json body = parseJsonObject(request);
-        auto found = context.accounts.findSession(requireString(body, "refreshToken"), now());
+        Outcome<std::string> refreshToken = refreshTokenOf(request);
+        if (!refreshToken)
+            return errorResponse(refreshToken.refusal());
+        auto found = context.accounts.findSession(*refreshToken, now());
         auto account = found ? context.accounts.get(found->uid) : std::nullopt;
         if (!account)
             return errorResponse(authError(AuthCode::InvalidRefreshToken));
@@ -191,8 +238,10 @@ struct AuthModule::Handlers {
     }
 
     Response signOut(const Request& request) {
-        ordered_json body = parseJsonObject(request);
-        context.accounts.closeSession(requireString(body, "refreshToken"));
+        Outcome<std::string> refreshToken = refreshTokenOf(request);
+        if (!refreshToken)
+            return errorResponse(refreshToken.refusal());
+        context.accounts.closeSession(*refreshToken);
         return Response::text(204, "");
     }
 
@@ -217,12 +266,16 @@ struct AuthModule::Handlers {
         Outcome<Principal> principal = context.authenticator.authenticate(request);
         if (!principal)
             return errorResponse(principal.refusal());
-        ordered_json body = parseJsonObject(request);
-        std::string displayName = requireString(body, "displayName");
-        if (displayName.size() > 256)
+        Outcome<ordered_json> body = parseJsonObject(request);
+        if (!body)
+            return errorResponse(body.refusal());
+        Outcome<std::string> displayName = requireString(*body, "displayName");
+        if (!displayName)
+            return errorResponse(displayName.refusal());
+        if (displayName->size() > 256)
             return errorResponse(
                 ErrorReply{400, "invalid-argument", "\"displayName\" is longer than 256 bytes"});
-        if (!context.accounts.setDisplayName(principal->uid, displayName))
+        if (!context.accounts.setDisplayName(principal->uid, *displayName))
             return errorResponse(authError(AuthCode::UserNotFound));
         return withSignedInAccount(*principal, profileReply);
     }

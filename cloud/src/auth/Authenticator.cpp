@@ -5,7 +5,6 @@
 namespace tavelo::cloud {
 
 using mureva::common::ErrorReply;
-using mureva::common::HttpError;
 using mureva::common::Outcome;
 
 Authenticator::Authenticator(const TokenSigner& signer, std::function<long long()> clock)
@@ -41,13 +40,6 @@ Outcome<Principal> Authenticator::authenticate(const mureva::common::Request& re
     }
     return ErrorReply{
         401, "unauthenticated", "the ID token is invalid", {{"reason", "token-invalid"}}};
-}
-
-Principal Authenticator::require(const mureva::common::Request& request) const {
-    Outcome<Principal> principal = authenticate(request);
-    if (!principal)
-        throw HttpError(principal.refusal());
-    return *principal;
 }
 
 } // namespace tavelo::cloud

@@ -23,9 +23,6 @@ public:
     Authenticator(const TokenSigner& signer, std::function<long long()> clock);
     // Refused with 401 "unauthenticated" when missing, forged, malformed or expired.
     mureva::common::Outcome<Principal> authenticate(const mureva::common::Request& request) const;
-    // authenticate, throwing the refusal as HttpError, for the routes that
-    // still report their failures that way.
-    Principal require(const mureva::common::Request& request) const;
     long long now() const { return clock_(); }
 
 private:

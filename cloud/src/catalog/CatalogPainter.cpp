@@ -195,8 +195,12 @@ CatalogPainter::Attempt CatalogPainter::paint(const CatalogPicture& picture, std
             return Attempt::GiveUp;
         }
         auto stored = objects_->put(picture.path, owner, *png);
+        if (!stored) {
+            problem = stored.refusal().message;
+            return Attempt::GiveUp;
+        }
         replaceAddresses(
-            {{picture.address, cloud::downloadLink(publicUrl_, {stored.token, picture.path})}});
+            {{picture.address, cloud::downloadLink(publicUrl_, {stored->token, picture.path})}});
     } catch (const std::exception& error) {
         problem = error.what();
         return Attempt::GiveUp;

@@ -28,7 +28,7 @@ void AuthorNameModule::registerRoutes(Router& router, ModuleContext& context) {
     addBlocking(router, context.databasePool, "POST", "/v1/users/names", [&](const Request& r) {
         if (auto caller = auth.authenticate(r); !caller)
             return errorResponse(caller.refusal());
-        const auto uids = idListOf(parseJsonObject(r), "uids", maxUsers);
+        const auto uids = idListOf(r, "uids", maxUsers);
         if (!uids)
             return errorResponse(uids.refusal());
         ordered_json names = ordered_json::object();

@@ -49,16 +49,26 @@ ErrorReply invalid(std::string message) {
     return {400, "invalid-argument", std::move(message)};
 }
 
-Outcome<documents::Query> parseQuery(const ordered_json& body) {
+Outcome<documents::Query> parseQuery(const Request& request) {
+    const Outcome<ordered_json> read = parseJsonObject(request);
+    if (!read)
+        return read.refusal();
+    const ordered_json& body = *read;
     documents::Query query;
-    query.collection = requireString(body, "collection");
+    Outcome<std::string> collection = requireString(body, "collection");
+    if (!collection)
+        return collection.refusal();
+    query.collection = std::move(*collection);
     if (auto where = body.find("where"); where != body.end() && !where->is_null()) {
         if (!where->is_array())
             return invalid("\"where\" must be an array");
         for (const auto& filter : *where) {
             if (!filter.is_object() || !filter.contains("value"))
                 return invalid("each filter needs \"field\" and \"value\"");
-            query.where.push_back({requireString(filter, "field"), filter["value"]});
+            Outcome<std::string> field = requireString(filter, "field");
+            if (!field)
+                return field.refusal();
+            query.where.push_back({std::move(*field), filter["value"]});
         }
     }
     if (auto order = body.find("orderBy"); order != body.end() && !order->is_null()) {
@@ -67,7 +77,10 @@ Outcome<documents::Query> parseQuery(const ordered_json& body) {
         auto descending = order->value("descending", ordered_json(false));
         if (!descending.is_boolean())
             return invalid("\"orderBy.descending\" must be a boolean");
-        query.orderBy = documents::OrderBy{requireString(*order, "field"), descending.get<bool>()};
+        Outcome<std::string> field = requireString(*order, "field");
+        if (!field)
+            return field.refusal();
+        query.orderBy = documents::OrderBy{std::move(*field), descending.get<bool>()};
     }
     if (auto limit = body.find("limit"); limit != body.end() && !limit->is_null()) {
         if (!limit->is_number_integer() || limit->get<long long>() < 1 ||
@@ -79,11 +92,17 @@ Outcome<documents::Query> parseQuery(const ordered_json& body) {
     if (auto after = body.find("startAfter"); after != body.end() && !after->is_null()) {
         if (!after->is_object())
             return invalid("\"startAfter\" must be an object");
-        std::string id = requireString(*after, "id");
-        if (after->contains("fields"))
-            query.startAfterDocument = Document{id, requireObject(*after, "fields")};
-        else
-            query.startAfterId = id;
+        Outcome<std::string> id = requireString(*after, "id");
+        if (!id)
+            return id.refusal();
+        if (after->contains("fields")) {
+            auto fields = requireObject(*after, "fields");
+            if (!fields)
+                return fields.refusal();
+            query.startAfterDocument = Document{std::move(*id), fields->get()};
+        } else {
+            query.startAfterId = std::move(*id);
+        }
     }
     return query;
 }
@@ -93,12 +112,17 @@ Outcome<documents::Query> parseQuery(const ordered_json& body) {
 // request's text is read into.
 Outcome<std::reference_wrapper<const ordered_json>> fieldsOf(const Request& request,
                                                              ordered_json& body) {
-    body = parseJsonObject(request);
-    const ordered_json& fields = requireObject(body, "fields");
-    for (const auto& [name, value] : fields.items())
+    Outcome<ordered_json> read = parseJsonObject(request);
+    if (!read)
+        return read.refusal();
+    body = std::move(*read);
+    auto fields = requireObject(body, "fields");
+    if (!fields)
+        return fields.refusal();
+    for (const auto& [name, value] : fields->get().items())
         if (!documents::isFieldName(name))
             return invalid("field names must match [A-Za-z_][A-Za-z0-9_]{0,63}");
-    return std::cref(fields);
+    return fields;
 }
 
 // Every write is decided on the document as it was read, and goes through only
@@ -264,7 +288,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         const Outcome<Caller> caller = callerOf(r, auth, accounts);
         if (!caller)
             return errorResponse(caller.refusal());
-        Outcome<documents::Query> parsed = parseQuery(parseJsonObject(r));
+        Outcome<documents::Query> parsed = parseQuery(r);
         if (!parsed)
             return errorResponse(parsed.refusal());
         documents::Query& query = *parsed;

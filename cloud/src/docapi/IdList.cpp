@@ -1,14 +1,18 @@
 #include "docapi/IdList.h"
 
+#include "mureva/common/Json.h"
+
 namespace tavelo::cloud {
 
-using mureva::common::ErrorReply;
-using mureva::common::Outcome;
+using namespace mureva::common;
 
-Outcome<std::vector<std::string>> idListOf(const nlohmann::ordered_json& body, const char* key,
+Outcome<std::vector<std::string>> idListOf(const Request& request, const char* key,
                                            std::size_t most) {
-    const auto ids = body.find(key);
-    if (ids == body.end() || !ids->is_array() || ids->empty() || ids->size() > most)
+    const Outcome<nlohmann::ordered_json> body = parseJsonObject(request);
+    if (!body)
+        return body.refusal();
+    const auto ids = body->find(key);
+    if (ids == body->end() || !ids->is_array() || ids->empty() || ids->size() > most)
         return ErrorReply{400, "invalid-argument",
                           std::string("\"") + key + "\" must be an array of 1 to " +
                               std::to_string(most) + " ids"};

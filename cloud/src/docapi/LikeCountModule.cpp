@@ -17,7 +17,7 @@ void LikeCountModule::registerRoutes(Router& router, ModuleContext& context) {
     addBlocking(router, context.databasePool, "POST", "/v1/likes/counts", [&](const Request& r) {
         if (auto caller = auth.authenticate(r); !caller)
             return errorResponse(caller.refusal());
-        const auto ids = idListOf(parseJsonObject(r), "artworkIds", maxArtworks);
+        const auto ids = idListOf(r, "artworkIds", maxArtworks);
         if (!ids)
             return errorResponse(ids.refusal());
         ordered_json counts = ordered_json::object();

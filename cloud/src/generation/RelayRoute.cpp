@@ -51,7 +51,12 @@ void addRelayRoute(Router& router, const GenerationSettings& settings, VerifyUse
             return;
         }
         std::string uid = std::move(*caller);
-        ordered_json body = parseJsonObject(request);
+        mureva::common::Outcome<ordered_json> parsed = parseJsonObject(request);
+        if (!parsed) {
+            reply(errorResponse(parsed.refusal()));
+            return;
+        }
+        ordered_json& body = *parsed;
         auto apiName = body.find("api_name");
         if (apiName == body.end() || !apiName->is_string()) {
             reply(errorResponse(400, "invalid-argument",

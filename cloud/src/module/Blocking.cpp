@@ -26,21 +26,20 @@ void addBlocking(Router& router, WorkerPool& pool, std::string method, const std
             auto job = [&router, shared, request = std::move(request), reply] {
                 try {
                     reply((*shared)(request));
-                } catch (const HttpError& error) {
-                    reply(router.formatError(error));
                 } catch (const documents::DocumentError& error) {
                     if (statusOf(error.code) >= 500)
                         logError("tavelo.documents", "store failed").field("error", error.what());
                     std::string message = statusOf(error.code) >= 500 ? "the store failed"
                                                                       : std::string(error.what());
-                    reply(router.formatError(HttpError(statusOf(error.code), error.code, message)));
+                    reply(
+                        router.formatError(ErrorReply{statusOf(error.code), error.code, message}));
                 } catch (const std::exception& error) {
                     logError("tavelo.http", "handler failed").field("error", error.what());
-                    reply(router.formatError(HttpError(500, "internal", "internal error")));
+                    reply(router.formatError(ErrorReply{500, "internal", "internal error"}));
                 }
             };
             if (!pool.submit(std::move(job)))
-                reply(router.formatError(HttpError(503, "unavailable", "the server is busy")));
+                reply(router.formatError(ErrorReply{503, "unavailable", "the server is busy"}));
         },
         options);
 }

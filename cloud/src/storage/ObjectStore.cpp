@@ -11,6 +11,7 @@
 namespace tavelo::cloud {
 
 using documents::Document;
+using mureva::common::Outcome;
 using nlohmann::ordered_json;
 
 namespace {
@@ -34,6 +35,14 @@ std::string text(const ordered_json& record, const char* key) {
 
 std::string recordId(const std::string& path) {
     return sha256Hex(path);
+}
+
+ObjectRefused otherOwner() {
+    return {ObjectRefused::Reason::OtherOwner, "the object belongs to another user"};
+}
+
+ObjectRefused contended() {
+    return {ObjectRefused::Reason::Contended, "the object changed during every attempt; try again"};
 }
 
 } // namespace
@@ -123,14 +132,15 @@ std::shared_ptr<mureva::common::BodySource> ObjectStore::download(const Download
     return nullptr;
 }
 
-StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
-                              std::string_view bytes) {
+Outcome<StoredObject, ObjectRefused>
+ObjectStore::put(const std::string& path, const std::string& owner, std::string_view bytes) {
     WholeBody body(bytes);
     return put(path, owner, body);
 }
 
-StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
-                              mureva::common::BodyReader& body) {
+Outcome<StoredObject, ObjectRefused> ObjectStore::put(const std::string& path,
+                                                      const std::string& owner,
+                                                      mureva::common::BodyReader& body) {
     const std::string id = recordId(path);
     const std::string file = id + "." + randomToken(12);
     const std::uint64_t size = bytes_.write(file, body);
@@ -148,8 +158,7 @@ StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
         const auto stored = beforeRecord([&] { return store_.get(objects, id); });
         if (stored && text(stored->fields, "owner") != owner) {
             discardNew();
-            throw ObjectRefused(ObjectRefused::Reason::OtherOwner,
-                                "the object belongs to another user");
+            return otherOwner();
         }
         ordered_json record = stored ? stored->fields : ordered_json::object();
         record["path"] = path;
@@ -176,24 +185,25 @@ StoredObject ObjectStore::put(const std::string& path, const std::string& owner,
         }
         if (!stored) {
             discardNew();
-            throw ObjectRefused(ObjectRefused::Reason::CreatedMeanwhile,
-                                "the object was created meanwhile by another upload");
+            return ObjectRefused{ObjectRefused::Reason::CreatedMeanwhile,
+                                 "the object was created meanwhile by another upload"};
         }
     }
     discardNew();
-    throw ObjectRefused(ObjectRefused::Reason::Contended,
-                        "the object changed during every attempt; try again");
+    return contended();
 }
 
-bool ObjectStore::remove(const std::string& path,
-                         const std::function<void(const StoredObject&)>& allowed) {
+Outcome<bool, ObjectRefused>
+ObjectStore::remove(const std::string& path,
+                    const std::function<bool(const StoredObject&)>& allowed) {
     const std::string id = recordId(path);
     for (int attempt = 0; attempt < writeAttempts; ++attempt) {
         auto stored = store_.get(objects, id);
         if (!stored)
             return false;
         const StoredObject object = describe(stored->fields);
-        allowed(object);
+        if (!allowed(object))
+            return otherOwner();
         if (!store_.removeIf(objects, *stored))
             continue;
         store_.remove(links, sha256Hex(object.token));
@@ -202,8 +212,7 @@ bool ObjectStore::remove(const std::string& path,
         discard(bytesNameOf(stored->fields));
         return true;
     }
-    throw ObjectRefused(ObjectRefused::Reason::Contended,
-                        "the object changed during every attempt; try again");
+    return contended();
 }
 
 void ObjectStore::recover() {

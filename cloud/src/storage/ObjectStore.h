@@ -15,13 +15,13 @@
 // their links still open the object.
 
 #include "DocumentStore.h"
+#include "mureva/common/Outcome.h"
 #include "storage/DownloadLink.h"
 #include "storage/ObjectBytes.h"
 
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace tavelo::cloud {
@@ -33,15 +33,13 @@ struct StoredObject {
     long long size = 0;
 };
 
-// Why put refused: the path holds another owner's object, or another upload
-// created the object first.
-class ObjectRefused : public std::runtime_error {
-public:
+// Why a write was refused: the path holds an object the writer may not
+// replace or remove, another upload created the object first, or other
+// writes changed it during every attempt.
+struct ObjectRefused {
     enum class Reason { OtherOwner, CreatedMeanwhile, Contended };
-    ObjectRefused(Reason why, const std::string& message)
-        : std::runtime_error(message)
-        , reason(why) {}
     Reason reason;
+    std::string message;
 };
 
 class ObjectStore {
@@ -59,16 +57,19 @@ public:
     // nullptr when the link opens nothing. Throws StorageUnavailable.
     std::shared_ptr<mureva::common::BodySource> download(const DownloadLink& link);
     // Writes the body durably as it is read, then the record; keeps an
-    // existing token so that links handed out before stay valid. Throws
-    // ObjectRefused when the object is another owner's or was created by
-    // another upload meanwhile, StorageUnavailable when the bytes could not
-    // be stored, BodyCut when the body ended early (no record then).
-    StoredObject put(const std::string& path, const std::string& owner,
-                     mureva::common::BodyReader& body);
-    StoredObject put(const std::string& path, const std::string& owner, std::string_view bytes);
-    // Removes the object if `allowed` (called with the object as stored at
-    // the moment of removal; it throws to refuse) lets it; false when absent.
-    bool remove(const std::string& path, const std::function<void(const StoredObject&)>& allowed);
+    // existing token so that links handed out before stay valid. Refused
+    // when the object is another owner's or was created by another upload
+    // meanwhile (the bytes are discarded then). Throws StorageUnavailable
+    // when the bytes could not be stored, BodyCut when the body ended early
+    // (no record then).
+    mureva::common::Outcome<StoredObject, ObjectRefused>
+    put(const std::string& path, const std::string& owner, mureva::common::BodyReader& body);
+    mureva::common::Outcome<StoredObject, ObjectRefused>
+    put(const std::string& path, const std::string& owner, std::string_view bytes);
+    // Removes the object if `allowed`, asked about the object as stored at
+    // the moment of removal, lets it (OtherOwner otherwise); false when absent.
+    mureva::common::Outcome<bool, ObjectRefused>
+    remove(const std::string& path, const std::function<bool(const StoredObject&)>& allowed);
 
     // At start, before any request: hashes the tokens of older stores and
     // lets the backend put aside bytes no record names.

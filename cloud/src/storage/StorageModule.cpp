@@ -27,16 +27,35 @@ needingBytes(std::function<Response(const Request&)> handler) {
             logWarning("tavelo.storage", "object store failed")
                 .field("route", request.route)
                 .field("reason", unavailable.what());
-            throw HttpError(503, "unavailable", "the object store is unavailable");
+            return errorResponse(503, "unavailable", "the object store is unavailable");
         }
     };
 }
 
-std::string validPath(const Request& request) {
-    const std::string& path = request.param("path");
-    if (auto problem = objectPathProblem(path))
-        throw HttpError(400, "invalid-argument", *problem);
-    return path;
+Refused pathProblem(const Request& request) {
+    if (auto problem = objectPathProblem(request.param("path")))
+        return ErrorReply{400, "invalid-argument", *problem};
+    return std::nullopt;
+}
+
+Response otherOwnersObject() {
+    return errorResponse(403, "permission-denied", "the object belongs to another user");
+}
+
+Response refusedWrite(const ObjectRefused& refused) {
+    switch (refused.reason) {
+    case ObjectRefused::Reason::OtherOwner:
+        return otherOwnersObject();
+    case ObjectRefused::Reason::CreatedMeanwhile:
+        return errorResponse(409, "already-exists", refused.message);
+    case ObjectRefused::Reason::Contended:
+        break;
+    }
+    return errorResponse(409, "aborted", refused.message);
+}
+
+Response noSuchObject() {
+    return errorResponse(404, "not-found", "no such object");
 }
 
 } // namespace
@@ -56,61 +75,72 @@ void StorageModule::registerRoutes(Router& router, ModuleContext& context) {
                             {"contentType", contentTypeFor(object.path)},
                             {"downloadUrl", downloadLink(publicUrl, {object.token, object.path})}};
     };
+    // The signed-in caller, once the path is known to be one an object may have.
+    auto callerAt = [&auth](const Request& r) -> Outcome<Principal> {
+        Outcome<Principal> principal = auth.authenticate(r);
+        if (!principal)
+            return principal;
+        if (Refused refused = pathProblem(r))
+            return *refused;
+        return principal;
+    };
     auto allowedFor = [&accounts](const Principal& principal) {
         return [&accounts, principal](const StoredObject& object) {
-            if (object.owner != principal.uid && !accounts.isAdmin(principal.uid))
-                throw HttpError(403, "permission-denied", "the object belongs to another user");
+            return object.owner == principal.uid || accounts.isAdmin(principal.uid);
         };
     };
     const std::string one = "/v1/storage/objects/{path*}";
 
-    addBlocking(
-        router, uploads_, "PUT", one, needingBytes([&objects, &auth, describe](const Request& r) {
-            Principal principal = auth.require(r);
-            std::string path = validPath(r);
-            // Refused before the bytes are written; put checks again on what it replaces.
-            auto existing = objects.find(path);
-            if (existing && existing->owner != principal.uid)
-                throw HttpError(403, "permission-denied", "the object belongs to another user");
-            try {
-                return jsonResponse(describe(objects.put(path, principal.uid, *r.bodyReader)));
-            } catch (const BodyCut& cut) {
-                // The server answers this itself (413, 400) or has nobody to answer.
-                throw HttpError(400, "bad-request", cut.what());
-            } catch (const ObjectRefused& refused) {
-                if (refused.reason == ObjectRefused::Reason::OtherOwner)
-                    throw HttpError(403, "permission-denied", refused.what());
-                throw HttpError(409,
-                                refused.reason == ObjectRefused::Reason::CreatedMeanwhile
-                                    ? "already-exists"
-                                    : "aborted",
-                                refused.what());
-            }
-        }),
-        RouteOptions{maxObjectBytes, true});
+    addBlocking(router, uploads_, "PUT", one,
+                needingBytes([&objects, callerAt, describe](const Request& r) {
+                    Outcome<Principal> principal = callerAt(r);
+                    if (!principal)
+                        return errorResponse(principal.refusal());
+                    const std::string& path = r.param("path");
+                    // Refused before the bytes are written; put checks again on what it replaces.
+                    auto existing = objects.find(path);
+                    if (existing && existing->owner != principal->uid)
+                        return otherOwnersObject();
+                    try {
+                        auto stored = objects.put(path, principal->uid, *r.bodyReader);
+                        return stored ? jsonResponse(describe(*stored))
+                                      : refusedWrite(stored.refusal());
+                    } catch (const BodyCut& cut) {
+                        // The server answers this itself (413, 400) or has nobody to
+                        // answer: this reply is never sent.
+                        return errorResponse(400, "bad-request", cut.what());
+                    }
+                }),
+                RouteOptions{maxObjectBytes, true});
 
     addBlocking(router, pool, "GET", one,
-                [&objects, &auth, allowedFor, describe](const Request& r) {
-                    Principal principal = auth.require(r);
-                    auto object = objects.find(validPath(r));
+                [&objects, callerAt, allowedFor, describe](const Request& r) {
+                    Outcome<Principal> principal = callerAt(r);
+                    if (!principal)
+                        return errorResponse(principal.refusal());
+                    auto object = objects.find(r.param("path"));
                     if (!object)
-                        throw HttpError(404, "not-found", "no such object");
-                    allowedFor(principal)(*object);
+                        return noSuchObject();
+                    if (!allowedFor(*principal)(*object))
+                        return otherOwnersObject();
                     return jsonResponse(describe(*object));
                 });
 
-    addBlocking(router, pool, "DELETE", one, [&objects, &auth, allowedFor](const Request& r) {
-        Principal principal = auth.require(r);
-        if (!objects.remove(validPath(r), allowedFor(principal)))
-            throw HttpError(404, "not-found", "no such object");
-        return Response::text(204, "");
+    addBlocking(router, pool, "DELETE", one, [&objects, callerAt, allowedFor](const Request& r) {
+        Outcome<Principal> principal = callerAt(r);
+        if (!principal)
+            return errorResponse(principal.refusal());
+        auto removed = objects.remove(r.param("path"), allowedFor(*principal));
+        if (!removed)
+            return refusedWrite(removed.refusal());
+        return *removed ? Response::text(204, "") : noSuchObject();
     });
 
     addBlocking(router, pool, "GET", "/v1/storage/download/{token}/{name}",
                 needingBytes([&objects](const Request& r) {
                     auto bytes = objects.download({r.param("token"), r.param("name")});
                     if (!bytes)
-                        throw HttpError(404, "not-found", "no such object");
+                        return noSuchObject();
                     Response response = Response::text(200, "", contentTypeFor(r.param("name")));
                     response.source = std::move(bytes);
                     response.setHeader("X-Content-Type-Options", "nosniff");

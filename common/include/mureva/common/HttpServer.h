@@ -18,8 +18,11 @@
 //   Router router;
 //   router.get("/healthz", [](const Request&) { return Response::text(200, "ok\n"); });
 //   router.post("/v1/echo", [](const Request& r) {
-//       auto body = parseJsonObject(r);           // 400 on bad JSON
-//       return jsonResponse({{"text", requireString(body, "text")}});
+//       auto body = parseJsonObject(r);
+//       if (!body)
+//           return errorResponse(body.refusal()); // 400 on bad JSON
+//       auto text = requireString(*body, "text");
+//       return text ? jsonResponse({{"text", *text}}) : errorResponse(text.refusal());
 //   });
 //
 //   Metrics metrics("myserver_");

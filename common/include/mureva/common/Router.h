@@ -31,7 +31,7 @@ namespace mureva::common {
 
 using SyncHandler = std::function<Response(const Request&)>;
 using AsyncHandler = std::function<void(Request, Reply)>;
-using ErrorFormatter = std::function<Response(const HttpError&)>;
+using ErrorFormatter = std::function<Response(const ErrorReply&)>;
 
 struct RouteOptions {
     std::optional<std::size_t> maxBodyBytes; // the server's limit when unset
@@ -55,7 +55,8 @@ public:
     void getAsync(const std::string& p, AsyncHandler h) { addAsync("GET", p, std::move(h)); }
     void postAsync(const std::string& p, AsyncHandler h) { addAsync("POST", p, std::move(h)); }
 
-    // Replaces the JSON error shape (404, 405, HttpError from handlers).
+    // Replaces the JSON error shape of the refusals the router and the server
+    // make themselves (404, 405, malformed requests).
     void setErrorFormatter(ErrorFormatter formatter);
 
     // The options of the route the request would reach; the defaults when none.
@@ -64,7 +65,7 @@ public:
     // failure becomes an error reply. Returns the matched pattern ("-" when
     // none), which names the request in logs and metrics.
     std::string dispatch(Request request, Reply reply) const;
-    Response formatError(const HttpError& error) const;
+    Response formatError(const ErrorReply& error) const;
 
 private:
     struct Route {
