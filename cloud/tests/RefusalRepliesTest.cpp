@@ -19,6 +19,8 @@ TEST_P(RefusalRepliesTest, AnswerEachMistakeWithItsExactReply) {
     ASSERT_EQ(cloud.call("PUT", "/v1/documents/artworks/a1", aliceArtwork, alice.idToken).status,
               200);
     ASSERT_EQ(cloud.call("PUT", "/v1/storage/objects/bob/x.png", "bytes", bob.idToken).status, 200);
+    const std::string withNul =
+        ordered_json{{"fields", {{"uid", alice.uid}, {"title", std::string("a\0b", 3)}}}}.dump();
     const std::string bobArtwork = ordered_json{{"fields", {{"uid", bob.uid}}}}.dump();
     const std::string longName = ordered_json{{"displayName", std::string(257, 'n')}}.dump();
     const std::string anonymous;
@@ -107,6 +109,18 @@ TEST_P(RefusalRepliesTest, AnswerEachMistakeWithItsExactReply) {
          R"({"error":{"code":"invalid-argument","message":"the object path has an empty, \".\" or \"..\" segment"}})"},
         {"GET", "/v1/storage/objects/a.png", "", anonymous, 401,
          R"({"error":{"code":"unauthenticated","message":"a Bearer ID token is required"}})"},
+        {"GET", "/v1/documents/artworks/" + std::string(129, 'i'), "", token, 400,
+         R"({"error":{"code":"invalid-argument","message":"document id must be 1 to 128 printable ASCII characters without '/'"}})"},
+        {"PUT", "/v1/documents/artworks/a3", withNul, token, 400,
+         R"({"error":{"code":"invalid-argument","message":"a string contains U+0000"}})"},
+        {"POST", "/v1/query",
+         R"({"collection":"artworks","where":[{"field":"publish","value":true}],"startAfter":{"id":"a/b"}})",
+         token, 400,
+         R"({"error":{"code":"invalid-argument","message":"document id must be 1 to 128 printable ASCII characters without '/'"}})"},
+        {"POST", "/v1/users/names", R"({"uids":["a/b"]})", token, 400,
+         R"({"error":{"code":"invalid-argument","message":"document id must be 1 to 128 printable ASCII characters without '/'"}})"},
+        {"POST", "/v1/likes/counts", R"({"artworkIds":["a\u0000"]})", token, 400,
+         R"({"error":{"code":"invalid-argument","message":"a string contains U+0000"}})"},
         {"POST", "/v1/analytics/events", R"({"name":"1st"})", token, 400,
          R"({"error":{"code":"invalid-argument","message":"\"name\" must be 1 to 64 letters, digits or '_', starting with a letter"}})"},
     };

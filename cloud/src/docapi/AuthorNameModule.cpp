@@ -1,6 +1,7 @@
 #include "docapi/AuthorNameModule.h"
 
 #include "DocumentStore.h"
+#include "DocumentValues.h"
 #include "auth/Authenticator.h"
 #include "docapi/IdList.h"
 #include "module/Blocking.h"
@@ -32,6 +33,9 @@ void AuthorNameModule::registerRoutes(Router& router, ModuleContext& context) {
         if (!uids)
             return errorResponse(uids.refusal());
         ordered_json names = ordered_json::object();
+        for (const std::string& uid : *uids)
+            if (documents::Problem problem = documents::documentIdProblem(uid))
+                return errorResponse(400, "invalid-argument", *problem);
         for (const std::string& uid : *uids) {
             const auto user = store.get("users", uid);
             if (!user)

@@ -122,7 +122,19 @@ Outcome<std::reference_wrapper<const ordered_json>> fieldsOf(const Request& requ
     for (const auto& [name, value] : fields->get().items())
         if (!documents::isFieldName(name))
             return invalid("field names must match [A-Za-z_][A-Za-z0-9_]{0,63}");
+    if (documents::Problem problem = documents::fieldsProblem(*fields))
+        return invalid(*problem);
     return fields;
+}
+
+// The collection a request names must be one clients reach, and its id one a
+// document can have.
+Refused addressProblem(const Request& request) {
+    if (Refused refused = AccessRules::checkCollection(request.param("collection")))
+        return refused;
+    if (documents::Problem problem = documents::documentIdProblem(request.param("id")))
+        return invalid(*problem);
+    return std::nullopt;
 }
 
 // Every write is decided on the document as it was read, and goes through only
@@ -182,7 +194,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         const Outcome<Caller> caller = callerOf(r, auth, accounts);
         if (!caller)
             return errorResponse(caller.refusal());
-        if (Refused refused = AccessRules::checkCollection(r.param("collection")))
+        if (Refused refused = addressProblem(r))
             return errorResponse(*refused);
         auto stored = store.getStored(r.param("collection"), r.param("id"));
         if (Refused refused =
@@ -203,7 +215,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         const auto fields = fieldsOf(r, body);
         if (!fields)
             return errorResponse(fields.refusal());
-        if (Refused refused = AccessRules::checkCollection(r.param("collection")))
+        if (Refused refused = addressProblem(r))
             return errorResponse(*refused);
         Document doc{r.param("id"), *fields};
         Refused refused = whileContended([&]() -> Outcome<bool> {
@@ -228,7 +240,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         const auto fields = fieldsOf(r, body);
         if (!fields)
             return errorResponse(fields.refusal());
-        if (Refused refused = AccessRules::checkCollection(r.param("collection")))
+        if (Refused refused = addressProblem(r))
             return errorResponse(*refused);
         Document result{r.param("id"), {}};
         Refused refused = whileContended([&]() -> Outcome<bool> {
@@ -251,7 +263,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         const Outcome<Caller> caller = callerOf(r, auth, accounts);
         if (!caller)
             return errorResponse(caller.refusal());
-        if (Refused refused = AccessRules::checkCollection(r.param("collection")))
+        if (Refused refused = addressProblem(r))
             return errorResponse(*refused);
         Refused refused = whileContended([&]() -> Outcome<bool> {
             const Outcome<Document> stored = readableDocument(store, *caller, r);
@@ -294,6 +306,8 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         documents::Query& query = *parsed;
         if (Refused refused = AccessRules::checkQuery(*caller, query))
             return errorResponse(*refused);
+        if (documents::Problem problem = documents::queryProblem(query))
+            return errorResponse(invalid(*problem));
         // A stored cursor tells where its document's values lie, so it is read
         // like that document; the page then starts from what was checked.
         if (query.startAfterId && !query.startAfterDocument) {

@@ -1,6 +1,7 @@
 #include "docapi/LikeCountModule.h"
 
 #include "DocumentStore.h"
+#include "DocumentValues.h"
 #include "auth/Authenticator.h"
 #include "docapi/IdList.h"
 #include "module/Blocking.h"
@@ -23,6 +24,8 @@ void LikeCountModule::registerRoutes(Router& router, ModuleContext& context) {
         ordered_json counts = ordered_json::object();
         for (const std::string& id : *ids) {
             documents::Query likes{.collection = "likes", .where = {{"artworkId", id}}};
+            if (documents::Problem problem = documents::queryProblem(likes))
+                return errorResponse(400, "invalid-argument", *problem);
             counts[id] = store.countDistinct(likes, "userId");
         }
         return jsonResponse({{"counts", counts}});

@@ -23,35 +23,43 @@ bool isIdentifier(const std::string& name) {
            std::all_of(name.begin(), name.end(), isAlnum);
 }
 
-void checkValue(const Json& value) {
+Problem valueProblem(const Json& value) {
     switch (value.type()) {
     case Json::value_t::object:
         for (const auto& [key, member] : value.items()) {
             if (key.find('\0') != std::string::npos)
-                invalid("a field name contains U+0000");
-            checkValue(member);
+                return "a field name contains U+0000";
+            if (Problem problem = valueProblem(member))
+                return problem;
         }
         break;
     case Json::value_t::array:
         for (const auto& element : value)
-            checkValue(element);
+            if (Problem problem = valueProblem(element))
+                return problem;
         break;
     case Json::value_t::number_unsigned:
         if (value.get<std::uint64_t>() >
             static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            invalid("an integer is beyond the 64-bit signed range");
+            return "an integer is beyond the 64-bit signed range";
         break;
     case Json::value_t::number_float:
         if (!std::isfinite(value.get<double>()))
-            invalid("a number is not finite");
+            return "a number is not finite";
         break;
     case Json::value_t::string:
         if (value.get_ref<const std::string&>().find('\0') != std::string::npos)
-            invalid("a string contains U+0000");
+            return "a string contains U+0000";
         break;
     default:
         break;
     }
+    return std::nullopt;
+}
+
+void refuseIf(const Problem& problem) {
+    if (problem)
+        invalid(*problem);
 }
 
 // The parser reads every non-negative integer as unsigned; callers see
@@ -67,48 +75,77 @@ void signIntegers(Json& value) {
 
 } // namespace
 
-void checkCollectionName(const std::string& name) {
+Problem collectionNameProblem(const std::string& name) {
     if (!isIdentifier(name))
-        invalid("collection name must match [A-Za-z_][A-Za-z0-9_]{0,63}");
+        return "collection name must match [A-Za-z_][A-Za-z0-9_]{0,63}";
+    return std::nullopt;
 }
 
 bool isFieldName(const std::string& name) {
     return isIdentifier(name);
 }
 
-void checkFieldName(const std::string& name) {
+Problem fieldNameProblem(const std::string& name) {
     if (!isIdentifier(name))
-        invalid("field name must match [A-Za-z_][A-Za-z0-9_]{0,63}: " + name.substr(0, 64));
+        return "field name must match [A-Za-z_][A-Za-z0-9_]{0,63}: " + name.substr(0, 64);
+    return std::nullopt;
+}
+
+Problem documentIdProblem(const std::string& id) {
+    auto printable = [](char c) { return c >= 0x20 && c < 0x7f && c != '/'; };
+    if (id.empty() || id.size() > 128 || !std::all_of(id.begin(), id.end(), printable))
+        return "document id must be 1 to 128 printable ASCII characters without '/'";
+    return std::nullopt;
+}
+
+Problem fieldsProblem(const Json& fields) {
+    if (!fields.is_object())
+        return "document fields must be a JSON object";
+    return valueProblem(fields);
+}
+
+Problem queryProblem(const Query& q) {
+    if (Problem problem = collectionNameProblem(q.collection))
+        return problem;
+    for (const auto& filter : q.where) {
+        if (Problem problem = fieldNameProblem(filter.field))
+            return problem;
+        if (filter.value.is_structured() || filter.value.is_binary() || filter.value.is_discarded())
+            return "filter value of " + filter.field + " must be a string, number, bool or null";
+        if (Problem problem = valueProblem(filter.value))
+            return problem;
+    }
+    if (q.orderBy)
+        if (Problem problem = fieldNameProblem(q.orderBy->field))
+            return problem;
+    if (q.startAfterDocument) {
+        if (Problem problem = documentIdProblem(q.startAfterDocument->id))
+            return problem;
+        return fieldsProblem(q.startAfterDocument->fields);
+    }
+    if (q.startAfterId)
+        return documentIdProblem(*q.startAfterId);
+    return std::nullopt;
+}
+
+void checkCollectionName(const std::string& name) {
+    refuseIf(collectionNameProblem(name));
+}
+
+void checkFieldName(const std::string& name) {
+    refuseIf(fieldNameProblem(name));
 }
 
 void checkDocumentId(const std::string& id) {
-    auto printable = [](char c) { return c >= 0x20 && c < 0x7f && c != '/'; };
-    if (id.empty() || id.size() > 128 || !std::all_of(id.begin(), id.end(), printable))
-        invalid("document id must be 1 to 128 printable ASCII characters without '/'");
+    refuseIf(documentIdProblem(id));
 }
 
 void checkFields(const Json& fields) {
-    if (!fields.is_object())
-        invalid("document fields must be a JSON object");
-    checkValue(fields);
+    refuseIf(fieldsProblem(fields));
 }
 
 void checkQuery(const Query& q) {
-    checkCollectionName(q.collection);
-    for (const auto& filter : q.where) {
-        checkFieldName(filter.field);
-        if (filter.value.is_structured() || filter.value.is_binary() || filter.value.is_discarded())
-            invalid("filter value of " + filter.field + " must be a string, number, bool or null");
-        checkValue(filter.value);
-    }
-    if (q.orderBy)
-        checkFieldName(q.orderBy->field);
-    if (q.startAfterDocument) {
-        checkDocumentId(q.startAfterDocument->id);
-        checkFields(q.startAfterDocument->fields);
-    } else if (q.startAfterId) {
-        checkDocumentId(*q.startAfterId);
-    }
+    refuseIf(queryProblem(q));
 }
 
 std::string encodeFields(const Json& fields) {

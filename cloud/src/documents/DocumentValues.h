@@ -6,16 +6,28 @@
 
 #include "DocumentStore.h"
 
+#include <optional>
 #include <string>
 
 namespace tavelo::documents {
 
-void checkCollectionName(const std::string& name);
+// Why a name, id, document or query cannot be stored or run; nullopt when it
+// can. Callers with outside input ask first, so that they can refuse it; the
+// store's own checks (check*) throw DocumentError "invalid-argument".
+using Problem = std::optional<std::string>;
+
 // [A-Za-z_][A-Za-z0-9_]{0,63}
 bool isFieldName(const std::string& name);
+Problem collectionNameProblem(const std::string& name);
+Problem fieldNameProblem(const std::string& name);
+Problem documentIdProblem(const std::string& id);
+// A document's fields: a JSON object whose values are all storable.
+Problem fieldsProblem(const nlohmann::ordered_json& fields);
+Problem queryProblem(const Query& q);
+
+void checkCollectionName(const std::string& name);
 void checkFieldName(const std::string& name);
 void checkDocumentId(const std::string& id);
-// A document's fields: a JSON object whose values are all storable.
 void checkFields(const nlohmann::ordered_json& fields);
 void checkQuery(const Query& q);
 
