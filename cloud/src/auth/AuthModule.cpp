@@ -139,15 +139,25 @@ struct AuthModule::Handlers {
         return std::nullopt;
     }
 
-    Response signUp(const Request& request) {
+    // A new account's credentials, refused unless they would make one. The
+    // address is looked up before any hashing, so that a refusal costs no
+    // Argon2id run; the store still refuses a duplicate that came meanwhile.
+    Outcome<Credentials> newAccountOf(const Request& request) const {
         Outcome<Credentials> credentials = credentialsOf(request, NewAccount::Yes);
+        if (!credentials)
+            return credentials;
+        if (Refused refused = checkNewCredentials(credentials->email, credentials->password))
+            return *refused;
+        if (context.accounts.findByEmail(credentials->email))
+            return authError(AuthCode::EmailInUse);
+        return credentials;
+    }
+
+    Response signUp(const Request& request) {
+        Outcome<Credentials> credentials = newAccountOf(request);
         if (!credentials)
             return errorResponse(credentials.refusal());
         const auto& [email, password, displayName] = *credentials;
-        if (Refused refused = checkNewCredentials(email, password))
-            return errorResponse(*refused);
-        if (context.accounts.findByEmail(email))
-            return errorResponse(authError(AuthCode::EmailInUse));
         auto account = context.accounts.createPasswordAccount(email, hashPassword(password),
                                                               displayName, now());
         if (!account)
@@ -198,15 +208,10 @@ struct AuthModule::Handlers {
         Outcome<Principal> principal = context.authenticator.authenticate(request);
         if (!principal)
             return errorResponse(principal.refusal());
-        Outcome<Credentials> credentials = credentialsOf(request, NewAccount::Yes);
+        Outcome<Credentials> credentials = newAccountOf(request);
         if (!credentials)
             return errorResponse(credentials.refusal());
         const auto& [email, password, displayName] = *credentials;
-        if (Refused refused = checkNewCredentials(email, password))
-            return errorResponse(*refused);
-        // Checked before hashing so that a refusal costs no Argon2id run.
-        if (context.accounts.findByEmail(email))
-            return errorResponse(authError(AuthCode::EmailInUse));
         switch (context.accounts.linkEmail(principal->uid, email, hashPassword(password),
                                            displayName)) {
         case Accounts::LinkResult::Linked:

@@ -107,34 +107,45 @@ Outcome<documents::Query> parseQuery(const Request& request) {
     return query;
 }
 
-// Top-level field names are what filters and orderings name, so they follow
-// the same rule as those names. The fields are those of `body`, which the
-// request's text is read into.
-Outcome<std::reference_wrapper<const ordered_json>> fieldsOf(const Request& request,
-                                                             ordered_json& body) {
-    Outcome<ordered_json> read = parseJsonObject(request);
-    if (!read)
-        return read.refusal();
-    body = std::move(*read);
-    auto fields = requireObject(body, "fields");
-    if (!fields)
-        return fields.refusal();
-    for (const auto& [name, value] : fields->get().items())
-        if (!documents::isFieldName(name))
-            return invalid("field names must match [A-Za-z_][A-Za-z0-9_]{0,63}");
-    if (documents::Problem problem = documents::fieldsProblem(*fields))
-        return invalid(*problem);
-    return fields;
-}
-
-// The collection a request names must be one clients reach, and its id one a
-// document can have.
+// The collection a request names must be one clients reach, and its id, when
+// it names one, an id a document can have.
 Refused addressProblem(const Request& request) {
     if (Refused refused = AccessRules::checkCollection(request.param("collection")))
         return refused;
+    if (!request.params.contains("id"))
+        return std::nullopt;
     if (documents::Problem problem = documents::documentIdProblem(request.param("id")))
         return invalid(*problem);
     return std::nullopt;
+}
+
+// What a write sends: the signed-in caller and the document's fields, to a
+// document the request's address may name. The fields' top-level names are
+// what filters and orderings name, so they follow the same rule as those names.
+struct DocumentWrite {
+    Caller caller;
+    ordered_json fields;
+};
+
+Outcome<DocumentWrite> documentWriteOf(const Request& request, const Authenticator& auth,
+                                       Accounts& accounts) {
+    Outcome<Caller> caller = callerOf(request, auth, accounts);
+    if (!caller)
+        return caller.refusal();
+    Outcome<ordered_json> body = parseJsonObject(request);
+    if (!body)
+        return body.refusal();
+    if (auto fields = requireObject(*body, "fields"); !fields)
+        return fields.refusal();
+    ordered_json fields = std::move((*body)["fields"]);
+    for (const auto& [name, value] : fields.items())
+        if (!documents::isFieldName(name))
+            return invalid("field names must match [A-Za-z_][A-Za-z0-9_]{0,63}");
+    if (documents::Problem problem = documents::fieldsProblem(fields))
+        return invalid(*problem);
+    if (Refused refused = addressProblem(request))
+        return *refused;
+    return DocumentWrite{std::move(*caller), std::move(fields)};
 }
 
 // Every write is decided on the document as it was read, and goes through only
@@ -208,20 +219,16 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
     });
 
     addBlocking(router, pool, "PUT", one, [&, rules](const Request& r) {
-        const Outcome<Caller> caller = callerOf(r, auth, accounts);
-        if (!caller)
-            return errorResponse(caller.refusal());
-        ordered_json body;
-        const auto fields = fieldsOf(r, body);
-        if (!fields)
-            return errorResponse(fields.refusal());
-        if (Refused refused = addressProblem(r))
-            return errorResponse(*refused);
-        Document doc{r.param("id"), *fields};
+        const Outcome<DocumentWrite> write = documentWriteOf(r, auth, accounts);
+        if (!write)
+            return errorResponse(write.refusal());
+        const Caller& caller = write->caller;
+        const ordered_json& fields = write->fields;
+        Document doc{r.param("id"), fields};
         Refused refused = whileContended([&]() -> Outcome<bool> {
             auto stored = store.get(r.param("collection"), r.param("id"));
-            if (Refused denied = rules.checkWrite(*caller, r.param("collection"), r.param("id"),
-                                                  stored, *fields))
+            if (Refused denied =
+                    rules.checkWrite(caller, r.param("collection"), r.param("id"), stored, fields))
                 return *denied;
             if (store.setIf(r.param("collection"), doc, stored))
                 return true;
@@ -233,25 +240,21 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
     });
 
     addBlocking(router, pool, "PATCH", one, [&, rules](const Request& r) {
-        const Outcome<Caller> caller = callerOf(r, auth, accounts);
-        if (!caller)
-            return errorResponse(caller.refusal());
-        ordered_json body;
-        const auto fields = fieldsOf(r, body);
-        if (!fields)
-            return errorResponse(fields.refusal());
-        if (Refused refused = addressProblem(r))
-            return errorResponse(*refused);
+        const Outcome<DocumentWrite> write = documentWriteOf(r, auth, accounts);
+        if (!write)
+            return errorResponse(write.refusal());
+        const Caller& caller = write->caller;
+        const ordered_json& fields = write->fields;
         Document result{r.param("id"), {}};
         Refused refused = whileContended([&]() -> Outcome<bool> {
-            Outcome<Document> readable = readableDocument(store, *caller, r);
+            Outcome<Document> readable = readableDocument(store, caller, r);
             if (!readable)
                 return readable.refusal();
             const std::optional<Document> stored = std::move(*readable);
             result.fields = stored->fields;
-            for (const auto& [key, value] : fields->get().items())
+            for (const auto& [key, value] : fields.items())
                 result.fields[key] = value;
-            if (Refused denied = rules.checkWrite(*caller, r.param("collection"), r.param("id"),
+            if (Refused denied = rules.checkWrite(caller, r.param("collection"), r.param("id"),
                                                   stored, result.fields))
                 return *denied;
             return store.setIf(r.param("collection"), result, stored);
@@ -277,23 +280,19 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
     });
 
     addBlocking(router, pool, "POST", "/v1/documents/{collection}", [&, rules](const Request& r) {
-        const Outcome<Caller> caller = callerOf(r, auth, accounts);
-        if (!caller)
-            return errorResponse(caller.refusal());
-        ordered_json body;
-        const auto fields = fieldsOf(r, body);
-        if (!fields)
-            return errorResponse(fields.refusal());
+        const Outcome<DocumentWrite> write = documentWriteOf(r, auth, accounts);
+        if (!write)
+            return errorResponse(write.refusal());
+        const Caller& caller = write->caller;
+        const ordered_json& fields = write->fields;
         const std::string& collection = r.param("collection");
-        if (Refused refused = AccessRules::checkCollection(collection))
-            return errorResponse(*refused);
         if (!AccessRules::allowsGeneratedIds(collection))
             return errorResponse(ErrorReply{
                 403, "permission-denied", "documents of \"" + collection + "\" need a chosen id"});
-        if (Refused refused = rules.checkWrite(*caller, collection, "", std::nullopt, *fields))
+        if (Refused refused = rules.checkWrite(caller, collection, "", std::nullopt, fields))
             return errorResponse(*refused);
-        std::string id = store.add(collection, *fields);
-        return jsonResponse(documentJson({id, *fields}), 201);
+        std::string id = store.add(collection, fields);
+        return jsonResponse(documentJson({id, fields}), 201);
     });
 
     addBlocking(router, pool, "POST", "/v1/query", [&](const Request& r) {
