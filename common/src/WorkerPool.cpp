@@ -4,8 +4,9 @@
 
 namespace mureva::common {
 
-WorkerPool::WorkerPool(std::size_t threads, std::size_t maxQueued)
-    : maxQueued_(maxQueued) {
+WorkerPool::WorkerPool(std::size_t threads, std::size_t maxQueued, std::size_t runHere)
+    : maxQueued_(maxQueued)
+    , runHere_(runHere) {
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i)
         threads_.emplace_back([this] { run(); });
@@ -26,6 +27,29 @@ bool WorkerPool::submit(std::function<void()> job) {
     return true;
 }
 
+static void runCaught(const std::function<void()>& job) {
+    try {
+        job();
+    } catch (const std::exception& error) {
+        logError("worker", "job failed").field("error", error.what());
+    }
+}
+
+bool WorkerPool::runHereOrSubmit(std::function<void()> job) {
+    if (refusing_.load(std::memory_order_relaxed))
+        return false;
+    struct Leaving {
+        std::atomic<std::size_t>& running;
+        ~Leaving() { running.fetch_sub(1, std::memory_order_relaxed); }
+    };
+    const bool here = runningHere_.fetch_add(1, std::memory_order_relaxed) < runHere_;
+    Leaving leaving{runningHere_};
+    if (!here)
+        return submit(std::move(job));
+    runCaught(job);
+    return true;
+}
+
 std::size_t WorkerPool::queued() const {
     std::lock_guard lock(mutex_);
     return jobs_.size();
@@ -35,6 +59,7 @@ void WorkerPool::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        refusing_ = true;
     }
     wake_.notify_all();
     for (auto& thread : threads_)
@@ -53,11 +78,7 @@ void WorkerPool::run() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        try {
-            job();
-        } catch (const std::exception& error) {
-            logError("worker", "job failed").field("error", error.what());
-        }
+        runCaught(job);
     }
 }
 

@@ -99,7 +99,11 @@ int serve(const ServeOptions& options) {
                              std::to_string(waited ? serverOptions.port : server.port());
     // Declared after the server: destroyed first, so no job holds a reply
     // when the server goes away.
-    WorkerPool databasePool(options.databaseThreads, 4096);
+    // Store reads may run on any network thread (addBlockingRead): on two
+    // cores a handed-off read spent more in thread switches than in the
+    // store, and a network thread reserved for the network cost as much
+    // again. Writes keep the pool.
+    WorkerPool databasePool(options.databaseThreads, 4096, options.networkThreads);
     ModuleContext context{settings, *store, accounts, authenticator, databasePool, metrics};
     // One object store for the storage routes and the document rules that check
     // artworks' links to its objects.
@@ -116,9 +120,8 @@ int serve(const ServeOptions& options) {
     modules.push_back(std::make_unique<AnalyticsModule>());
     modules.push_back(std::make_unique<OpsModule>(*objectBytes));
     // Destroyed (modules.clear() below) after the server has stopped: it holds replies.
-    modules.push_back(
-        generation::GenerationModule::create(options.dataDir, options.generationSettings,
-                                             options.postgresUrl));
+    modules.push_back(generation::GenerationModule::create(
+        options.dataDir, options.generationSettings, options.postgresUrl));
     modules.push_back(
         catalog::CatalogPainter::create(options.dataDir, options.generationSettings, objects));
     for (auto& module : modules)

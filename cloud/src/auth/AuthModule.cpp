@@ -325,7 +325,7 @@ void AuthModule::registerRoutes(Router& router, ModuleContext& context) {
                 bind(&Handlers::signInAnonymously));
     addBlocking(router, db, "POST", "/v1/auth/token", bind(&Handlers::refresh));
     addBlocking(router, db, "POST", "/v1/auth/signOut", bind(&Handlers::signOut));
-    addBlocking(router, db, "GET", "/v1/auth/account", bind(&Handlers::profile));
+    addBlockingRead(router, db, "GET", "/v1/auth/account", bind(&Handlers::profile));
     addBlocking(router, db, "PATCH", "/v1/auth/account", bind(&Handlers::updateProfile));
     addBlocking(router, db, "DELETE", "/v1/auth/account", bind(&Handlers::deleteAccount));
     // Read at each request: a rotation shows without a restart.

@@ -26,7 +26,7 @@ std::string textField(const ordered_json& fields, const char* key) {
 void AuthorNameModule::registerRoutes(Router& router, ModuleContext& context) {
     auto& store = context.store;
     auto& auth = context.authenticator;
-    addBlocking(router, context.databasePool, "POST", "/v1/users/names", [&](const Request& r) {
+    addBlockingRead(router, context.databasePool, "POST", "/v1/users/names", [&](const Request& r) {
         if (auto caller = auth.authenticate(r); !caller)
             return errorResponse(caller.refusal());
         const auto uids = idListOf(r, "uids", maxUsers);

@@ -201,7 +201,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
     WorkerPool& pool = context.databasePool;
     const std::string one = "/v1/documents/{collection}/{id}";
 
-    addBlocking(router, pool, "GET", one, [&](const Request& r) {
+    addBlockingRead(router, pool, "GET", one, [&](const Request& r) {
         const Outcome<Caller> caller = callerOf(r, auth, accounts);
         if (!caller)
             return errorResponse(caller.refusal());
@@ -295,7 +295,7 @@ void DocumentModule::registerRoutes(Router& router, ModuleContext& context) {
         return jsonResponse(documentJson({id, fields}), 201);
     });
 
-    addBlocking(router, pool, "POST", "/v1/query", [&](const Request& r) {
+    addBlockingRead(router, pool, "POST", "/v1/query", [&](const Request& r) {
         const Outcome<Caller> caller = callerOf(r, auth, accounts);
         if (!caller)
             return errorResponse(caller.refusal());

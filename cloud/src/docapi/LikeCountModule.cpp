@@ -15,7 +15,8 @@ using nlohmann::ordered_json;
 void LikeCountModule::registerRoutes(Router& router, ModuleContext& context) {
     auto& store = context.store;
     auto& auth = context.authenticator;
-    addBlocking(router, context.databasePool, "POST", "/v1/likes/counts", [&](const Request& r) {
+    auto& pool = context.databasePool;
+    addBlockingRead(router, pool, "POST", "/v1/likes/counts", [&](const Request& r) {
         if (auto caller = auth.authenticate(r); !caller)
             return errorResponse(caller.refusal());
         const auto ids = idListOf(r, "artworkIds", maxArtworks);

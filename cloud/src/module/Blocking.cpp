@@ -17,12 +17,16 @@ static int statusOf(const std::string& documentCode) {
     return 500;
 }
 
-void addBlocking(Router& router, WorkerPool& pool, std::string method, const std::string& pattern,
-                 std::function<Response(const Request&)> handler, RouteOptions options) {
+enum class Place { Pool, HereWhenAllowed };
+
+static void addHandedOff(Router& router, WorkerPool& pool, std::string method,
+                         const std::string& pattern,
+                         std::function<Response(const Request&)> handler, RouteOptions options,
+                         Place place) {
     auto shared = std::make_shared<std::function<Response(const Request&)>>(std::move(handler));
     router.addAsync(
         std::move(method), pattern,
-        [&router, &pool, shared](Request request, Reply reply) {
+        [&router, &pool, shared, place](Request request, Reply reply) {
             auto job = [&router, shared, request = std::move(request), reply] {
                 try {
                     reply((*shared)(request));
@@ -38,10 +42,24 @@ void addBlocking(Router& router, WorkerPool& pool, std::string method, const std
                     reply(router.formatError(ErrorReply{500, "internal", "internal error"}));
                 }
             };
-            if (!pool.submit(std::move(job)))
+            const bool taken = place == Place::Pool ? pool.submit(std::move(job))
+                                                    : pool.runHereOrSubmit(std::move(job));
+            if (!taken)
                 reply(router.formatError(ErrorReply{503, "unavailable", "the server is busy"}));
         },
         options);
+}
+
+void addBlocking(Router& router, WorkerPool& pool, std::string method, const std::string& pattern,
+                 std::function<Response(const Request&)> handler, RouteOptions options) {
+    addHandedOff(router, pool, std::move(method), pattern, std::move(handler), options,
+                 Place::Pool);
+}
+
+void addBlockingRead(Router& router, WorkerPool& pool, std::string method,
+                     const std::string& pattern, std::function<Response(const Request&)> handler) {
+    addHandedOff(router, pool, std::move(method), pattern, std::move(handler), {},
+                 Place::HereWhenAllowed);
 }
 
 } // namespace tavelo::cloud

@@ -15,4 +15,15 @@ void addBlocking(mureva::common::Router& router, mureva::common::WorkerPool& poo
                  std::function<mureva::common::Response(const mureva::common::Request&)> handler,
                  mureva::common::RouteOptions options = {});
 
+// As addBlocking, for a handler that only reads the store. It runs on the
+// network thread that read the request when the pool lets it
+// (WorkerPool::runHereOrSubmit): a read costs less than handing it to a pool
+// thread and its reply back. Writes stay on the pool: on SQLite they wait
+// for a commit shared with the writes around them, and the more wait
+// together the fewer syncs they need.
+void addBlockingRead(
+    mureva::common::Router& router, mureva::common::WorkerPool& pool, std::string method,
+    const std::string& pattern,
+    std::function<mureva::common::Response(const mureva::common::Request&)> handler);
+
 } // namespace tavelo::cloud
