@@ -25,7 +25,10 @@
 # top entries by own time. PERF_RECORD=cpus records the server's cores
 # instead, PostgreSQL's processes included.
 # PostgreSQL runs in a throw-away cluster (scripts/postgres-cluster.sh) with
-# fsync on, as a production database would.
+# fsync on, as a production database would, and otherwise its defaults (128 MB
+# of shared buffers: pages beyond them come from the kernel's cache);
+# POSTGRES_SETTINGS adds settings, e.g. "-c shared_buffers=1GB" as a server
+# sized for its data would have.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?build folder (release)}" && pwd)
@@ -188,7 +191,8 @@ for backend in $backends; do
     seed_data=$bench_dir/seed-$backend-$count
     if [ "$backend" = postgres ]; then
         source "$here/../../scripts/postgres-cluster.sh"
-        MUREVA_POSTGRES_SETTINGS="-c fsync=on -c max_connections=200" postgres_cluster_start
+        MUREVA_POSTGRES_SETTINGS="-c fsync=on -c max_connections=200 ${POSTGRES_SETTINGS:-}" \
+            postgres_cluster_start
         [ -n "${PG_DIR:-}" ] || { echo "PostgreSQL is not installed" >&2; exit 1; }
         postmaster=$(head -n 1 "$PG_DIR/data/postmaster.pid")
         for pid in $postmaster $(pgrep -P "$postmaster"); do taskset -a -p -c "$server_cpus" "$pid" >/dev/null; done
