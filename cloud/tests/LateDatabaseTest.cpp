@@ -1,14 +1,18 @@
 #include "CloudProcess.h"
 #include "TestDatabase.h"
+#include "mureva/testing/HttpTestClient.h"
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
+using mureva::testing::HttpTestClient;
 using tavelo::cloud::testing::CloudProcess;
 using tavelo::generation::testing::ServerProcess;
 
@@ -77,4 +81,44 @@ TEST(LateDatabaseTest, StartsBeforeTheDatabaseAndServesOnceItAnswers) {
                         R"({"email":"late@example.com","password":"password-1"})")
                   .status,
               201);
+}
+
+// A database that stops answering holds the calls that reach it, not the
+// server: what needs no database is still answered, and the held reads are
+// answered once the database is back.
+TEST(LateDatabaseTest, ADatabaseThatStopsAnsweringHoldsItsCallsButNotTheServer) {
+    auto database = tavelo::documents::testing::TestDatabase::create("postgres");
+    if (!database)
+        GTEST_SKIP() << tavelo::documents::testing::postgresSkipMessage();
+    unsigned short databasePort = 0;
+    const unsigned short forwardedPort = freeLoopbackPort();
+    const std::string url = withPort(database->location(), forwardedPort, &databasePort);
+    ServerProcess forwarder(MUREVA_NODE,
+                            {TAVELO_CLOUD_TESTS "/tcp-forward.js", std::to_string(forwardedPort),
+                             std::to_string(databasePort)});
+    forwarder.start();
+    CloudProcess cloud("sqlite", {"--postgres", url});
+    const auto guest = cloud.guest();
+
+    // More reads than the server has network threads (2).
+    ::kill(forwarder.pid(), SIGSTOP);
+    std::unique_ptr<ServerProcess, void (*)(ServerProcess*)> resume(
+        &forwarder, [](ServerProcess* stopped) { ::kill(stopped->pid(), SIGCONT); });
+    std::vector<std::unique_ptr<HttpTestClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<HttpTestClient>(cloud.port()));
+        held.back()->sendRaw("GET /v1/documents/artworks/none HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Authorization: Bearer " +
+                             guest.idToken + "\r\n\r\n");
+    }
+    // Time for the reads to reach the database before the next request.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(cloud.call("GET", "/metrics").status, 200);
+
+    resume.reset();
+    for (auto& client : held) {
+        const auto reply = client->readReply();
+        ASSERT_TRUE(reply) << "a held read was dropped";
+        EXPECT_EQ(reply->status, 404);
+    }
 }

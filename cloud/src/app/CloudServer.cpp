@@ -99,11 +99,17 @@ int serve(const ServeOptions& options) {
                              std::to_string(waited ? serverOptions.port : server.port());
     // Declared after the server: destroyed first, so no job holds a reply
     // when the server goes away.
-    // Store reads may run on any network thread (addBlockingRead): on two
-    // cores a handed-off read spent more in thread switches than in the
-    // store, and a network thread reserved for the network cost as much
-    // again. Writes keep the pool.
-    WorkerPool databasePool(options.databaseThreads, 4096, options.networkThreads);
+    // Store reads may run on any network thread (addBlockingRead) when the
+    // store is SQLite, in this process: on two cores a handed-off read spent
+    // more in thread switches than in the store, and a network thread
+    // reserved for the network cost as much again. A PostgreSQL that stops
+    // answering would hold every network thread that ran one of its reads,
+    // and with all of them held the server would answer nothing at all; its
+    // reads stay on the pool, so that the rest is still served and the pool
+    // answers 503 once its queue is full. Writes keep the pool.
+    const std::size_t readsOnNetworkThreads =
+        options.postgresUrl.empty() ? options.networkThreads : 0;
+    WorkerPool databasePool(options.databaseThreads, 4096, readsOnNetworkThreads);
     ModuleContext context{settings, *store, accounts, authenticator, databasePool, metrics};
     // One object store for the storage routes and the document rules that check
     // artworks' links to its objects.
