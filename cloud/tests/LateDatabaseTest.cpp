@@ -38,18 +38,35 @@ std::string withPort(const std::string& url, unsigned short port, unsigned short
     return url.substr(0, host) + std::to_string(port) + url.substr(end);
 }
 
+// A PostgreSQL database that the server reaches through a forwarder on a
+// port of its own (`url`), so that the test decides when and whether the
+// database answers.
+class LateDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database = tavelo::documents::testing::TestDatabase::create("postgres");
+        if (!database)
+            GTEST_SKIP() << tavelo::documents::testing::postgresSkipMessage();
+        url = withPort(database->location(), forwardedPort, &databasePort);
+    }
+
+    ServerProcess forwarder() const {
+        return ServerProcess(MUREVA_NODE,
+                             {TAVELO_CLOUD_TESTS "/tcp-forward.js", std::to_string(forwardedPort),
+                              std::to_string(databasePort)});
+    }
+
+    std::unique_ptr<tavelo::documents::testing::TestDatabase> database;
+    unsigned short databasePort = 0;
+    const unsigned short forwardedPort = freeLoopbackPort();
+    std::string url;
+};
+
 } // namespace
 
 // An instance started before its database serves 503 until the database
 // answers, then everything, without a restart.
-TEST(LateDatabaseTest, StartsBeforeTheDatabaseAndServesOnceItAnswers) {
-    auto database = tavelo::documents::testing::TestDatabase::create("postgres");
-    if (!database)
-        GTEST_SKIP() << tavelo::documents::testing::postgresSkipMessage();
-    unsigned short databasePort = 0;
-    const unsigned short laterPort = freeLoopbackPort();
-    const std::string url = withPort(database->location(), laterPort, &databasePort);
-
+TEST_F(LateDatabaseTest, StartsBeforeTheDatabaseAndServesOnceItAnswers) {
     CloudProcess cloud("sqlite", {"--postgres", url});
     auto healthz = cloud.call("GET", "/healthz");
     EXPECT_EQ(healthz.status, 503);
@@ -61,9 +78,8 @@ TEST(LateDatabaseTest, StartsBeforeTheDatabaseAndServesOnceItAnswers) {
     EXPECT_EQ(cloud.call("PUT", "/v1/storage/objects/a.png", std::string(2u << 20, 'x')).status,
               503);
 
-    ServerProcess forwarder(MUREVA_NODE, {TAVELO_CLOUD_TESTS "/tcp-forward.js",
-                                          std::to_string(laterPort), std::to_string(databasePort)});
-    forwarder.start();
+    ServerProcess forwarding = forwarder();
+    forwarding.start();
     // As a load balancer's health check sees it: while the waiting server
     // hands the port to the whole one, a look may find nothing listening.
     int status = 0;
@@ -86,24 +102,16 @@ TEST(LateDatabaseTest, StartsBeforeTheDatabaseAndServesOnceItAnswers) {
 // A database that stops answering holds the calls that reach it, not the
 // server: what needs no database is still answered, and the held reads are
 // answered once the database is back.
-TEST(LateDatabaseTest, ADatabaseThatStopsAnsweringHoldsItsCallsButNotTheServer) {
-    auto database = tavelo::documents::testing::TestDatabase::create("postgres");
-    if (!database)
-        GTEST_SKIP() << tavelo::documents::testing::postgresSkipMessage();
-    unsigned short databasePort = 0;
-    const unsigned short forwardedPort = freeLoopbackPort();
-    const std::string url = withPort(database->location(), forwardedPort, &databasePort);
-    ServerProcess forwarder(MUREVA_NODE,
-                            {TAVELO_CLOUD_TESTS "/tcp-forward.js", std::to_string(forwardedPort),
-                             std::to_string(databasePort)});
-    forwarder.start();
+TEST_F(LateDatabaseTest, ADatabaseThatStopsAnsweringHoldsItsCallsButNotTheServer) {
+    ServerProcess forwarding = forwarder();
+    forwarding.start();
     CloudProcess cloud("sqlite", {"--postgres", url});
     const auto guest = cloud.guest();
 
     // More reads than the server has network threads (2).
-    ::kill(forwarder.pid(), SIGSTOP);
+    ::kill(forwarding.pid(), SIGSTOP);
     std::unique_ptr<ServerProcess, void (*)(ServerProcess*)> resume(
-        &forwarder, [](ServerProcess* stopped) { ::kill(stopped->pid(), SIGCONT); });
+        &forwarding, [](ServerProcess* stopped) { ::kill(stopped->pid(), SIGCONT); });
     std::vector<std::unique_ptr<HttpTestClient>> held;
     for (int i = 0; i < 4; ++i) {
         held.push_back(std::make_unique<HttpTestClient>(cloud.port()));
